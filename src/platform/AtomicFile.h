@@ -1,0 +1,15 @@
+// Whole-file replacement that never leaves a half-written file: the text goes to a temporary file
+// beside the target, which is then renamed over it.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Replaces the file at path with text. An existing file keeps its permission bits; a new one is
+// readable by its owner only, as settings files may hold passwords. A symbolic link is followed, so
+// the link stays and its target is replaced. Returns false on any error; the old file is then
+// untouched and no temporary file is left behind.
+bool ReplaceFileContents(const std::string& path, const std::string& text);
+
+} // namespace platform

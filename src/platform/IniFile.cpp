@@ -1,0 +1,204 @@
+// The INI file class over SimpleIni: whole-file load, sanitised writes, and an atomic replace on save
+// so a crash or a full disk leaves either the old file or the new one, never half of either.
+#include "IniFile.h"
+
+#include "AtomicFile.h"
+
+// The byte-for-byte "A" variant needs no converter (the header would otherwise want ConvertUTF.h),
+// and the templates are compiled here so that sanitizer and fuzzer builds instrument the parser too.
+#define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
+#include <SimpleIni.h>
+
+#include <cerrno>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace platform {
+
+namespace {
+
+// Names and values are one line each in the file; a line break or a bracket inside one would forge
+// another key or section, so such characters are replaced before they reach the file.
+std::string oneLine(std::string text, const char* forbidden) {
+    for (auto& c : text)
+        if (c == '\r' || c == '\n' || c == '\0' || std::strchr(forbidden, c))
+            c = ' ';
+    return text;
+}
+
+std::string sectionName(const std::string& section) { return oneLine(section, "[]"); }
+
+std::string keyName(const std::string& key) {
+    auto name = oneLine(key, "=");
+    // A key that starts like a section or a comment would not read back as a key.
+    if (!name.empty() && (name[0] == '[' || name[0] == ';' || name[0] == '#'))
+        name[0] = ' ';
+    return name;
+}
+
+// Decimal, or hexadecimal after "0x" or "$"; the whole text must be a number that fits an int.
+bool parseInteger(std::string text, int& value) {
+    auto first = text.find_first_not_of(" \t");
+    auto last = text.find_last_not_of(" \t");
+    if (first == std::string::npos)
+        return false;
+    text = text.substr(first, last - first + 1);
+    bool negative = text[0] == '-';
+    size_t pos = (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    int base = 10;
+    if (text.compare(pos, 2, "0x") == 0 || text.compare(pos, 2, "0X") == 0) {
+        base = 16;
+        pos += 2;
+    } else if (text.compare(pos, 1, "$") == 0) {
+        base = 16;
+        pos += 1;
+    }
+    if (pos >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[pos])))
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    long long parsed = std::strtoll(text.c_str() + pos, &end, base);
+    if (errno != 0 || *end != '\0')
+        return false;
+    if (negative)
+        parsed = -parsed;
+    // Hexadecimal texts name bit patterns, so "0xFFFFFFFF" reads as -1 like a 32-bit register.
+    if (base == 16 && parsed > INT_MAX && parsed <= static_cast<long long>(UINT_MAX))
+        parsed = static_cast<int>(static_cast<unsigned int>(parsed));
+    if (parsed < INT_MIN || parsed > INT_MAX)
+        return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+} // namespace
+
+struct IniFile::Impl {
+    CSimpleIniA ini{/*isUtf8*/ true, /*multiKey*/ false, /*multiLine*/ false};
+    std::string path;
+    bool crlf = false;   // line breaks of the loaded file, kept on save
+    bool partial = false; // the file held bytes the parser cannot keep (a NUL): never write it back
+
+    Impl() {
+        ini.SetSpaces(false);
+        ini.SetQuotes(false);
+    }
+};
+
+IniFile::IniFile() : impl(std::make_unique<Impl>()) {}
+
+IniFile::IniFile(const std::string& path) : IniFile() { Load(path); }
+
+IniFile::~IniFile() = default;
+IniFile::IniFile(IniFile&&) noexcept = default;
+IniFile& IniFile::operator=(IniFile&&) noexcept = default;
+
+bool IniFile::Load(const std::string& path) {
+    impl->ini.Reset();
+    impl->path = path;
+    impl->crlf = false;
+    impl->partial = false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+        return false;
+    impl->crlf = data.find("\r\n") != std::string::npos;
+    impl->partial = data.find('\0') != std::string::npos;
+    return impl->ini.LoadData(data) >= 0;
+}
+
+bool IniFile::Save() const { return SaveAs(impl->path); }
+
+bool IniFile::SaveAs(const std::string& path) const {
+    if (path.empty() || impl->partial)
+        return false;
+    std::string text;
+    if (impl->ini.Save(text, /*addSignature*/ true) < 0)
+        return false;
+    if (impl->crlf) {
+        std::string withCr;
+        withCr.reserve(text.size() + text.size() / 16);
+        for (char c : text) {
+            if (c == '\n')
+                withCr += '\r';
+            withCr += c;
+        }
+        text.swap(withCr);
+    }
+    return ReplaceFileContents(path, text);
+}
+
+const std::string& IniFile::Path() const { return impl->path; }
+
+std::string IniFile::ReadString(const std::string& section, const std::string& key,
+                                const std::string& defaultValue) const {
+    const char* value = impl->ini.GetValue(section.c_str(), key.c_str(), nullptr);
+    return value ? std::string(value) : defaultValue;
+}
+
+int IniFile::ReadInteger(const std::string& section, const std::string& key, int defaultValue) const {
+    const char* text = impl->ini.GetValue(section.c_str(), key.c_str(), nullptr);
+    int value = defaultValue;
+    if (text && parseInteger(text, value))
+        return value;
+    return defaultValue;
+}
+
+bool IniFile::ReadBool(const std::string& section, const std::string& key, bool defaultValue) const {
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+    impl->ini.SetValue(sectionName(section).c_str(), keyName(key).c_str(), oneLine(value, "").c_str());
+}
+
+void IniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
+    WriteString(section, key, std::to_string(value));
+}
+
+void IniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+    WriteString(section, key, value ? "1" : "0");
+}
+
+bool IniFile::SectionExists(const std::string& section) const {
+    return impl->ini.GetSection(section.c_str()) != nullptr;
+}
+
+bool IniFile::ValueExists(const std::string& section, const std::string& key) const {
+    return impl->ini.GetValue(section.c_str(), key.c_str(), nullptr) != nullptr;
+}
+
+std::vector<std::string> IniFile::ReadSections() const {
+    CSimpleIniA::TNamesDepend names;
+    impl->ini.GetAllSections(names);
+    names.sort(CSimpleIniA::Entry::LoadOrder());
+    std::vector<std::string> result;
+    for (const auto& name : names)
+        result.emplace_back(name.pItem);
+    return result;
+}
+
+std::vector<std::string> IniFile::ReadSection(const std::string& section) const {
+    CSimpleIniA::TNamesDepend names;
+    impl->ini.GetAllKeys(section.c_str(), names);
+    names.sort(CSimpleIniA::Entry::LoadOrder());
+    std::vector<std::string> result;
+    for (const auto& name : names)
+        result.emplace_back(name.pItem);
+    return result;
+}
+
+void IniFile::EraseSection(const std::string& section) { impl->ini.Delete(section.c_str(), nullptr); }
+
+void IniFile::DeleteKey(const std::string& section, const std::string& key) {
+    impl->ini.Delete(section.c_str(), key.c_str());
+}
+
+} // namespace platform
