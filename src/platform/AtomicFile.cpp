@@ -1,7 +1,8 @@
-// Atomic whole-file replacement through a temporary file and rename(2).
+// Atomic whole-file replacement and creation through a temporary file beside the target.
 #include "AtomicFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -10,6 +11,8 @@
 #include <unistd.h>
 
 namespace platform {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -29,6 +32,10 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
+std::string folderOf(const fs::path& target) {
+    return target.parent_path().empty() ? std::string(".") : target.parent_path().string();
+}
+
 // Makes the rename itself survive a power cut; a failure here does not undo the replacement.
 void syncFolder(const std::string& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -38,10 +45,38 @@ void syncFolder(const std::string& folder) {
     }
 }
 
+// Writes text to a new hidden file beside target and returns its path, or "" on failure
+// (nothing is left behind then).
+std::string writeTemporary(const fs::path& target, const std::string& text, mode_t mode) {
+    std::string temp = (fs::path(folderOf(target)) / ("." + target.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return {};
+    }
+    return temp;
+}
+
+// rename(2) that fails instead of replacing an existing target; link(2) where the file system
+// does not offer the no-replace flag.
+bool renameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
 } // namespace
 
 bool ReplaceFileContents(const std::string& path, const std::string& text) {
-    namespace fs = std::filesystem;
     std::error_code ec;
     fs::path target(path);
     if (fs::is_symlink(target, ec)) {
@@ -57,19 +92,30 @@ bool ReplaceFileContents(const std::string& path, const std::string& text) {
             return false;
         mode = existing.st_mode & 07777;
     }
-    std::string folder = target.parent_path().empty() ? std::string(".") : target.parent_path().string();
-    std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
+    std::string temp = writeTemporary(target, text, mode);
+    if (temp.empty())
         return false;
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;
     }
-    syncFolder(folder);
+    syncFolder(folderOf(target));
+    return true;
+}
+
+bool CreateFileContents(const std::string& path, const std::string& text) {
+    fs::path target(path);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(target, ec)))
+        return false;
+    std::string temp = writeTemporary(target, text, S_IRUSR | S_IWUSR);
+    if (temp.empty())
+        return false;
+    if (!renameNoReplace(temp, path)) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    syncFolder(folderOf(target));
     return true;
 }
 

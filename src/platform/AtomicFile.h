@@ -12,4 +12,8 @@ namespace platform {
 // untouched and no temporary file is left behind.
 bool ReplaceFileContents(const std::string& path, const std::string& text);
 
+// Creates the file at path with text, readable by its owner only, unless a file of that name
+// exists. Readers never see it half-written. Returns false when it exists or on any error.
+bool CreateFileContents(const std::string& path, const std::string& text);
+
 } // namespace platform

@@ -1,16 +1,12 @@
 // INI file: case-insensitive names, BOM and line-break variants, lossless keeping of foreign sections,
 // integer and boolean reading, and the atomic replace on save.
+#include "FileSizeLimit.h"
 #include "IniFile.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using platform::IniFile;
@@ -21,29 +17,15 @@ const std::string kBom = "\xEF\xBB\xBF";
 
 class IniFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("inifile-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        path = (folder / "test.ini").string();
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    void write(const std::string& text) const {
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    std::string read() const {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    void write(const std::string& text) const { TempFolder::Write(path, text); }
+    std::string read() const { return TempFolder::Read(path); }
     size_t fileCount() const {
         return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
     }
 
-    fs::path folder;
-    std::string path;
+    TempFolder temp;
+    std::string folder = temp.Path();
+    std::string path = folder + "test.ini";
 };
 
 std::string withBreaks(const std::string& text, const std::string& lineBreak) {
@@ -142,7 +124,7 @@ TEST_F(IniFileTest, SaveKeepsModeAndFollowsSymlink) {
     write("[A]\nx=1\n");
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                               fs::perms::others_read);
-    auto link = folder / "link.ini";
+    fs::path link = folder + "link.ini";
     fs::create_symlink(path, link);
     IniFile ini(link.string());
     ini.WriteInteger("A", "x", 2);
@@ -160,23 +142,18 @@ TEST_F(IniFileTest, FailedWriteLeavesOldFileAndNoTemporary) {
     IniFile ini(path);
     ini.WriteString("A", "big", std::string(64 * 1024, 'z'));
 
-    // A file size limit stands in for a full disk: the write fails part way.
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit oldLimit{};
-    ::getrlimit(RLIMIT_FSIZE, &oldLimit);
-    rlimit small = oldLimit;
-    small.rlim_cur = 4096;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    bool saved = ini.Save();
-    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
-    std::signal(SIGXFSZ, oldHandler);
+    bool saved;
+    {
+        FileSizeLimit fullDisk(4096); // the write fails part way
+        saved = ini.Save();
+    }
 
     EXPECT_FALSE(saved);
     EXPECT_EQ(read(), original);
     EXPECT_EQ(fileCount(), 1u);
 
-    EXPECT_FALSE(ini.SaveAs((folder / "missing" / "x.ini").string()));
-    EXPECT_FALSE(ini.SaveAs(folder.string())); // a folder is not replaced
+    EXPECT_FALSE(ini.SaveAs(folder + "missing/x.ini"));
+    EXPECT_FALSE(ini.SaveAs(folder)); // a folder is not replaced
 }
 
 TEST_F(IniFileTest, WrittenTextCannotForgeLines) {
