@@ -1,0 +1,109 @@
+// The single-instance lock and the local-socket hand-over between a second start and the running copy.
+#include "InstanceChannel.h"
+#include "InstanceLock.h"
+#include "MainEvents.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace mainform;
+
+TEST(InstanceLock, OnePathRunsOnceUntilTheHolderEnds) {
+    QTemporaryDir runtime;
+    std::string folder = runtime.path().toStdString();
+    {
+        InstanceLock first(folder, "/opt/cw/bin/callwright");
+        ASSERT_TRUE(first.IsFirstInstance());
+        InstanceLock second(folder, "/opt/cw/bin/callwright");
+        EXPECT_FALSE(second.IsFirstInstance());
+        InstanceLock elsewhere(folder, "/home/u/callwright");
+        EXPECT_TRUE(elsewhere.IsFirstInstance());
+    }
+    InstanceLock again(folder, "/opt/cw/bin/callwright");
+    EXPECT_TRUE(again.IsFirstInstance());
+}
+
+TEST(InstanceLock, UncreatableLockCountsAsAnotherInstance) {
+    InstanceLock lock("/proc/no-such-folder", "/opt/cw/bin/callwright");
+    EXPECT_FALSE(lock.IsFirstInstance());
+}
+
+TEST(InstanceLock, FileNameKeepsTheBaseName) {
+    EXPECT_EQ(LockFileName("/a/b/callwright.bin").rfind("callwright-", 0), 0u);
+    EXPECT_NE(LockFileName("/a/callwright"), LockFileName("/b/callwright"));
+}
+
+namespace {
+
+class Receiver : public QObject {
+public:
+    int received = 0;
+    bool event(QEvent* event) override {
+        if (event->type() != WM_INTERPROCESS)
+            return QObject::event(event);
+        ++received;
+        return true;
+    }
+};
+
+// A second start runs its blocking hand-over on another thread while this one serves the socket.
+bool sendFromAnotherThread(const QString& path) {
+    std::atomic<int> result{-1};
+    std::thread second([&] { result = SendInterProcess(path, 3000) ? 1 : 0; });
+    QElapsedTimer clock;
+    clock.start();
+    while (result < 0 && clock.elapsed() < 5000)
+        QTest::qWait(5);
+    second.join();
+    return result == 1;
+}
+
+} // namespace
+
+TEST(InstanceChannel, SecondStartIsServedSynchronously) {
+    QTemporaryDir runtime;
+    Receiver receiver;
+    InstanceChannel channel(&receiver);
+    QString path = InstanceSocketPath(runtime.path(), "callwright");
+    ASSERT_TRUE(channel.Listen(path));
+    EXPECT_TRUE(sendFromAnotherThread(path));
+    EXPECT_EQ(receiver.received, 1);
+    EXPECT_TRUE(sendFromAnotherThread(path));
+    EXPECT_EQ(receiver.received, 2);
+}
+
+TEST(InstanceChannel, AnotherBaseNameFindsNoWindow) {
+    QTemporaryDir runtime;
+    Receiver receiver;
+    InstanceChannel channel(&receiver);
+    ASSERT_TRUE(channel.Listen(InstanceSocketPath(runtime.path(), "callwright")));
+    EXPECT_FALSE(SendInterProcess(InstanceSocketPath(runtime.path(), "other"), 500));
+    EXPECT_EQ(receiver.received, 0);
+}
+
+TEST(InstanceChannel, SocketLeftByACrashedCopyIsReplacedButALiveOneIsNot) {
+    QTemporaryDir runtime;
+    QString path = InstanceSocketPath(runtime.path(), "callwright");
+    {
+        QFile stale(path);
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    }
+    Receiver receiver;
+    InstanceChannel channel(&receiver);
+    ASSERT_TRUE(channel.Listen(path));
+    EXPECT_TRUE(sendFromAnotherThread(path));
+
+    Receiver other;
+    InstanceChannel rival(&other);
+    EXPECT_FALSE(rival.Listen(path));
+    EXPECT_TRUE(sendFromAnotherThread(path));
+    EXPECT_EQ(receiver.received, 2);
+    EXPECT_EQ(other.received, 0);
+}
