@@ -1,0 +1,60 @@
+// Event-driven engine thread: no time-outs, no polling.
+#include "WaveThread.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace audio {
+
+namespace {
+std::string hexId(long id) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%04lX", id);
+    return text;
+}
+} // namespace
+
+TWaveThread::TWaveThread(std::string threadName, std::function<void()> wake,
+                         std::function<void(const std::string&)> traceLine)
+    : name(std::move(threadName)), onWake(std::move(wake)), trace(std::move(traceLine)) {
+    worker = std::thread([this] { run(); });
+}
+
+TWaveThread::~TWaveThread() {
+    {
+        std::lock_guard lock(mutex);
+        terminate = true;
+    }
+    event.notify_one();
+    worker.join();
+}
+
+void TWaveThread::Signal() {
+    {
+        std::lock_guard lock(mutex);
+        signaled = true;
+    }
+    event.notify_one();
+}
+
+void TWaveThread::run() {
+    pthread_setname_np(pthread_self(), name.c_str());
+    const std::string id = hexId(long(gettid()));
+    trace(name + " thread created: 0x" + id);
+    std::unique_lock lock(mutex);
+    for (;;) {
+        event.wait(lock, [this] { return signaled || terminate; });
+        if (terminate)
+            break;
+        signaled = false;
+        lock.unlock();
+        onWake();
+        lock.lock();
+    }
+    lock.unlock();
+    trace(name + " thread terminating: 0x" + id);
+}
+
+} // namespace audio
