@@ -1,0 +1,107 @@
+// TCapi20: the dispatch table that sends every received (command, subcommand) to its handling, and
+// the traces of messages the table does not know.
+#include "TFCapi20.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+struct TUnknownText {
+    uint8_t Command;
+    const char* Prefix;
+};
+
+constexpr TUnknownText unknownTexts[] = {
+    {CapiCmd::Alert, "Unknown Alert message: "},
+    {CapiCmd::Connect, "Unknown Connect Message: "},
+    {CapiCmd::ConnectActive, "Unknown Connect Active message: "},
+    {CapiCmd::Disconnect, "Unknown Disconnect message: "},
+    {CapiCmd::Listen, "Unknown Listen message: "},
+    {CapiCmd::Info, "Unknown Info message: "},
+    {CapiCmd::SelectBProtocol, "Unknown Select B Protocol message: "},
+    {CapiCmd::Facility, "Unknown Facility message: "},
+    {CapiCmd::ConnectB3, "Unknown Connect B3 message: "},
+    {CapiCmd::ConnectB3Active, "Unknown Connect B3 Active message: "},
+    {CapiCmd::DisconnectB3, "Unknown Disconnect B3 message: "},
+    {CapiCmd::ConnectB3T90Active, "Unknown Connect B3 T90 message: "},
+    {CapiCmd::Manufacturer, "Unknown Manufacturer message: "},
+};
+} // namespace
+
+std::span<const TCapi20::TDispatchRow> TCapi20::DispatchTable() {
+    using namespace CapiCmd;
+    using CapiSub::Conf;
+    using CapiSub::Ind;
+    // Handlers are filled in by the files of the call-control, supplementary-service,
+    // manufacturer, info and speech concerns; a row without one writes its traces only.
+    static constexpr TDispatchRow rows[] = {
+        {Alert, Conf, "Alert Confirm", false, nullptr, nullptr},
+        {Connect, Conf, "Connect Confirm", false, nullptr, nullptr},
+        {Connect, Ind, "Connect Indication", false, nullptr, nullptr},
+        {ConnectActive, Ind, "Connect Active Indication", false, nullptr, nullptr},
+        {Disconnect, Conf, "Disconnect Confirm", true, nullptr, nullptr},
+        {Disconnect, Ind, "Disconnect Indication", false, nullptr, nullptr},
+        {Listen, Conf, "Listen Confirm", true, nullptr, nullptr},
+        {Info, Conf, "Info Confirm", false, nullptr, nullptr},
+        {Info, Ind, "Info Indication", false, nullptr, nullptr},
+        {SelectBProtocol, Conf, "Select B Protocol Confirm", true, nullptr, nullptr},
+        {Facility, Conf, "Facility Confirm", false, nullptr, nullptr},
+        {Facility, Ind, "Facility Indication", false, nullptr, nullptr},
+        {ConnectB3, Conf, "Connect B3 Confirm", false, nullptr, nullptr},
+        {ConnectB3, Ind, "Connect B3 Indication", false, nullptr, nullptr},
+        {ConnectB3Active, Ind, "Connect B3 Active Indication", false, nullptr, nullptr},
+        {DisconnectB3, Conf, "Disconnect B3 Confirm", true, nullptr, nullptr},
+        {DisconnectB3, Ind, "Disconnect B3 Indication", false, nullptr, nullptr},
+        {DataB3, AnySubcommand, nullptr, false, nullptr, nullptr},
+        {ConnectB3T90Active, Ind, "Connect B3 T90 Active Indication", false, nullptr, nullptr},
+        {Manufacturer, Conf, nullptr, false, nullptr, nullptr},
+        {Manufacturer, Ind, nullptr, false, nullptr, nullptr},
+    };
+    return rows;
+}
+
+const TCapi20::TDispatchRow* TCapi20::FindRow(uint8_t command, uint8_t subcommand) {
+    const auto table = DispatchTable();
+    const auto row = std::find_if(table.begin(), table.end(), [&](const TDispatchRow& r) {
+        return r.Command == command && (r.Subcommand == subcommand || r.Subcommand == AnySubcommand);
+    });
+    return row == table.end() ? nullptr : &*row;
+}
+
+void TCapi20::DispatchMessage(TCapiMessage& message) {
+    const uint8_t command = message.Command();
+    const uint8_t subcommand = message.Subcommand();
+    if (const TDispatchRow* row = FindRow(command, subcommand)) {
+        if (row->Title) {
+            CapiTrace(row->Title, message);
+            if (row->AlsoAppTrace)
+                AppTrace(row->Title);
+        }
+        if (row->Handler) {
+            try {
+                (this->*row->Handler)(message);
+            } catch (...) {
+                AppTrace(std::string("Exception while handling ") + (row->Title ? row->Title : "a message"));
+            }
+        }
+        return;
+    }
+    const auto known = std::find_if(std::begin(unknownTexts), std::end(unknownTexts),
+                                    [&](const TUnknownText& u) { return u.Command == command; });
+    if (known != std::end(unknownTexts)) {
+        AppTrace(known->Prefix + std::to_string(subcommand));
+        return;
+    }
+    CapiTrace("Unknown", message);
+    AppTrace("unknown message: " + std::to_string(command));
+}
+
+void TCapi20::PrepareOnReceiveThread(TCapiMessage& message) {
+    const TDispatchRow* row = FindRow(message.Command(), message.Subcommand());
+    if (!row || !row->OnReceiveThread)
+        return;
+    try {
+        (this->*row->OnReceiveThread)(message);
+    } catch (...) {
+    }
+}
