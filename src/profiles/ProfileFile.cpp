@@ -3,6 +3,8 @@
 
 #include "TextUtil.h"
 
+#include "Folders.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <utility>
@@ -79,6 +81,10 @@ std::optional<TProfile> ReadSelectedProfile(const std::string& path) {
     if (name.empty())
         return std::nullopt;
     return ReadProfile(ini, name);
+}
+
+std::optional<TProfile> ReadSelectedProfile() {
+    return ReadSelectedProfile(platform::ProfileFilePath());
 }
 
 TProfileFile::TProfileFile(std::string path) : path(std::move(path)) {

@@ -43,6 +43,8 @@ std::string SelectedProfileName(const platform::IniFile& ini);
 // For the SIP driver: the selected profile of the file at path, without changing the file.
 // Nothing when the file is missing, unreadable or holds no profile.
 std::optional<TProfile> ReadSelectedProfile(const std::string& path);
+// The same for the profile file of the running program (platform::ProfileFilePath()).
+std::optional<TProfile> ReadSelectedProfile();
 
 // The profile file loaded into memory, and written back only when that cannot lose the user's data.
 class TProfileFile {

@@ -154,4 +154,10 @@ void TProfileStore::Switch(int index, int pageIndex) {
     saveAndReapply(name, LoadProfile(name));
 }
 
+void TProfileStore::ApplyWizardResult() {
+    LoadProfileList();
+    // The configuration box already shows the selected profile, so no use is counted.
+    Switch(list.SelectedIndex, list.SelectedIndex);
+}
+
 } // namespace profiles

@@ -78,6 +78,8 @@ public:
     // cbProfilesClick: switches to the profile at index of the list (pageIndex: the configuration
     // box's index) and re-applies it; a switch to another profile counts a use.
     void Switch(int index, int pageIndex);
+    // mnuWizardClick after OK: rebuilds the list and switches to the profile the wizard selected.
+    void ApplyWizardResult();
 
 private:
     void log(const std::string& text) const;

@@ -254,3 +254,18 @@ TEST_F(ProfileStore, WriteFailureIsLoggedAndLosesNothing) {
               logLines.end());
     EXPECT_EQ(events.back(), "open Home") << "the device is opened again all the same";
 }
+
+TEST_F(ProfileStore, WizardResultIsSwitchedTo) {
+    store->LoadProfileList();
+    // The wizard writes a new profile and selects it.
+    IniFile ini(path);
+    ini.WriteString("Wizard", "Gateway", "sip.example.com");
+    ini.WriteString("Profile", "Profile", "Wizard");
+    ASSERT_TRUE(ini.Save());
+    events.clear();
+    store->ApplyWizardResult();
+    EXPECT_EQ(events, (V{"list+boxes", "page Wizard", "page Wizard", "close all", "list", "page Wizard",
+                         "open Wizard"}));
+    EXPECT_EQ(Names(), (V{"Work", "Home", "Spare", "Wizard"}));
+    EXPECT_EQ(IniFile(path).ReadString("Wizard", "UserName"), "Callwright") << "saved with every key";
+}
