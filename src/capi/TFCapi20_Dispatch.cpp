@@ -2,6 +2,8 @@
 // the traces of messages the table does not know.
 #include "TFCapi20.h"
 
+#include "TFCapiThread.h"
+
 #include <algorithm>
 #include <string>
 
@@ -104,4 +106,10 @@ void TCapi20::PrepareOnReceiveThread(TCapiMessage& message) {
         (this->*row->OnReceiveThread)(message);
     } catch (...) {
     }
+}
+
+void TCapi20::ProcessMessages() {
+    if (!deviceOpened_ || applId_ == 0 || !thread_)
+        return;
+    thread_->Dispatch();
 }

@@ -14,12 +14,14 @@
 
 class CapiFixture : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { InstallTraces(); }
+    // A test whose handlers capture its locals closes the device itself before they go.
+    void TearDown() override { capi.CloseDevice(); }
+    void InstallTraces() {
         capi.OnGetTimeStamp = [] { return std::string("T"); };
         capi.OnAppTrace = [this](uint32_t, const std::string& line) { add(appLines, line); };
         capi.OnCapiTrace = [this](uint32_t, const std::string& line) { add(capiLines, line); };
     }
-    void TearDown() override { capi.CloseDevice(); }
 
     std::vector<std::string> AppLines() const { return copy(appLines); }
     std::vector<std::string> CapiLines() const { return copy(capiLines); }

@@ -278,6 +278,7 @@ TEST_F(Binding, PutResults) {
         }
         capi.CloseDevice();
     }
+    capi.OnError = nullptr;
 }
 
 TEST_F(Binding, ReleaseListensOffOnEveryControllerAndFailureIsLogged) {
