@@ -1,0 +1,39 @@
+// What the SIP engine reports to the CAPI side. Every call comes on the driver thread.
+#pragma once
+
+#include "Media.h"
+
+#include <cstdint>
+#include <string>
+
+namespace korvex {
+
+enum class TRegState { NotRegistered = 0, Registering = 1, Registered = 2 };
+
+struct TIncomingCall {
+    std::string called;  // user@host of the Request-URI
+    std::string calling; // user@host of From ("" when anonymous)
+    std::string name;    // From display name
+};
+
+class TEngineEvents {
+public:
+    virtual ~TEngineEvents() = default;
+    virtual void RegistrationChanged(TRegState state, const std::string& account, const std::string& reason) = 0;
+    virtual void IncomingCall(std::uint16_t plci, const TIncomingCall& call) = 0;
+    virtual void Alerting(std::uint16_t plci) = 0;
+    virtual void EarlyMedia(std::uint16_t plci) = 0;
+    virtual void Connected(std::uint16_t plci, const std::string& connected) = 0;
+    // The call is over on the SIP side. code/phrase: the SIP failure (0 when none), cause: Q.850.
+    virtual void CallEnded(std::uint16_t plci, std::uint16_t code, const std::string& phrase, std::uint8_t cause) = 0;
+    virtual void SpeechBlock(std::uint16_t plci, const std::vector<std::uint8_t>& block) = 0;
+    virtual void DigitReceived(std::uint16_t plci, char digit) = 0;
+    virtual void HoldResult(std::uint16_t plci, bool hold, std::uint16_t info) = 0;
+    virtual void RemoteHold(std::uint16_t plci, bool held) = 0;
+    virtual void MessageReceived(const std::string& name, const std::string& number, const std::string& text) = 0;
+    virtual void MessageResult(const std::string& status) = 0;
+    virtual void Statistics(std::uint16_t plci, const TStatValues& values) = 0;
+    virtual void SipTrace(bool sent, const std::string& text) = 0;
+};
+
+} // namespace korvex

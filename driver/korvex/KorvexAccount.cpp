@@ -1,0 +1,71 @@
+// The account of the selected profile, read through the program's own profile reader.
+#include "KorvexAccount.h"
+
+#include "AudioCodecs.h"
+#include "SipText.h"
+
+#include "Folders.h"
+#include "ProfileFile.h"
+
+namespace korvex {
+
+std::string TKorvexAccount::Domain() const
+{
+    if (!realm.empty())
+        return realm;
+    std::string host;
+    std::uint16_t port = 0;
+    SplitHostPort(gateway, host, port);
+    return host;
+}
+
+std::string TKorvexAccount::Aor() const
+{
+    return "sip:" + user + "@" + Domain();
+}
+
+TKorvexAccount LoadKorvexAccount()
+{
+    TKorvexAccount account;
+    try {
+        const std::string path = platform::ProfileFilePath();
+        const std::optional<profiles::TProfile> profile = profiles::ReadSelectedProfile(path);
+        if (!profile) {
+            account.error = "no profile in " + path;
+            return account;
+        }
+        account.user = profile->UserName;
+        account.authUser = profile->AuthUser();
+        account.password = profile->Password;
+        account.displayName = profile->DisplayName;
+        account.gateway = profile->Gateway;
+        account.realm = profile->Realm;
+        account.stun = profile->STUN;
+        account.localPort = profile->LocalPort;
+        account.registerOn = profile->Register;
+        account.registerPeriod = profile->RegisterPeriod;
+        account.declineNotBusy = profile->DeclineNotBusy;
+        switch (profile->ConnectionType) {
+        case profiles::TConnectionType::TCP: account.transport = TTransport::Tcp; break;
+        case profiles::TConnectionType::TLS: account.transport = TTransport::Tls; break;
+        default: account.transport = TTransport::Udp; break;
+        }
+        for (const profiles::TCodecEntry& entry : profile->Codecs)
+            if (entry.Enabled && CodecSupported(entry.Number))
+                account.codecs.push_back(entry.Number);
+        if (account.codecs.empty())
+            account.error = "no usable codec in the profile";
+        else if (account.user.empty())
+            account.error = "no user name in the profile";
+        else if (account.transport == TTransport::Tls)
+            account.error = "SIP over TLS is not supported";
+        else if (account.localPort < 0 || account.localPort > 65535)
+            account.error = "bad local port";
+    }
+    catch (const std::exception& e) {
+        account.error = std::string("profile: ") + e.what();
+    }
+    return account;
+}
+
+} // namespace korvex

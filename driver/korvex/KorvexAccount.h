@@ -1,0 +1,37 @@
+// The SIP account and the SIP behaviour settings the driver takes from the selected profile.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvex {
+
+enum class TTransport { Udp, Tcp, Tls };
+
+struct TKorvexAccount {
+    std::string user;        // SIP user (AOR user part, Contact user)
+    std::string authUser;    // digest user name
+    std::string password;    // plain, unscrambled
+    std::string displayName;
+    std::string gateway;     // registrar/outbound proxy host[:port]
+    std::string realm;       // AOR domain; the gateway host when empty
+    std::string stun;
+    int localPort = 5060;
+    bool registerOn = false;
+    int registerPeriod = 900;
+    std::vector<int> codecs; // enabled codec ids the driver implements, in preference order
+    TTransport transport = TTransport::Udp;
+    bool declineNotBusy = false;
+    std::string error;       // non-empty: the profile could not be used, and why
+
+    // The AOR domain: Realm, else the gateway host without port.
+    std::string Domain() const;
+    // "sip:user@domain"
+    std::string Aor() const;
+};
+
+// Reads the selected profile of "korvex.ini" in the program's data folder. Never throws; a missing
+// or broken file gives an account with `error` set.
+TKorvexAccount LoadKorvexAccount();
+
+} // namespace korvex

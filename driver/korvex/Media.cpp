@@ -1,0 +1,351 @@
+// RTP in and out of one call, paced by the engine's 20 ms clock.
+#include "Media.h"
+
+#include <algorithm>
+#include <cstring>
+#include <netinet/in.h>
+#include <strings.h>
+
+namespace korvex {
+
+namespace {
+constexpr std::uint32_t JitterMinFrames = 1;
+constexpr std::uint32_t JitterMaxFrames = 20;
+constexpr std::size_t RxFifoLimitMs = 200;
+constexpr std::size_t TxFifoLimitMs = 400;
+constexpr std::uint32_t EventPtimeMs = 20;
+constexpr const char* EventPayloadType = "101";
+
+template <typename T> void mustDeref(T*& p)
+{
+    p = static_cast<T*>(mem_deref(p));
+}
+
+struct sdp_format* firstCommon(struct sdp_media* media, bool events)
+{
+    for (struct le* le = list_head(sdp_media_format_lst(media, false)); le; le = le->next) {
+        auto* fmt = static_cast<struct sdp_format*>(le->data);
+        if (!fmt->name)
+            continue;
+        const bool isEvent = strcasecmp(fmt->name, "telephone-event") == 0;
+        if (isEvent == events)
+            return fmt;
+    }
+    return nullptr;
+}
+} // namespace
+
+TMedia::~TMedia()
+{
+    mustDeref(rtp);
+    mustDeref(jitter);
+    mustDeref(events);
+}
+
+int TMedia::Open(const struct sa& localIp)
+{
+    int err = rtp_listen(&rtp, IPPROTO_UDP, &localIp, 10000, 60000, true, rtpReceived, rtcpReceived, this);
+    err = err ? err : jbuf_alloc(&jitter, JitterMinFrames, JitterMaxFrames);
+    err = err ? err : telev_alloc(&events, EventPtimeMs);
+    lastRx = tmr_jiffies();
+    return err;
+}
+
+std::uint16_t TMedia::LocalPort() const
+{
+    return rtp ? sa_port(rtp_local(rtp)) : 0;
+}
+
+int TMedia::AddFormats(struct sdp_media* media, const std::vector<int>& codecs)
+{
+    int err = 0;
+    for (int id : codecs) {
+        const TCodecInfo* info = FindCodec(id);
+        if (!info)
+            continue;
+        err |= sdp_format_add(nullptr, media, false, info->payloadType, info->name, info->rtpClock,
+                              info->channels, nullptr, nullptr, nullptr, false, info->fmtp ? "%s" : nullptr,
+                              info->fmtp);
+    }
+    err |= sdp_format_add(nullptr, media, false, EventPayloadType, "telephone-event", 8000, 1, nullptr,
+                          nullptr, nullptr, false, "0-15");
+    return err;
+}
+
+bool TMedia::Configure(struct sdp_media* media)
+{
+    const struct sdp_format* chosen = nullptr;
+    int chosenId = -1;
+    for (struct le* le = list_head(sdp_media_format_lst(media, false)); le && !chosen; le = le->next) {
+        auto* fmt = static_cast<struct sdp_format*>(le->data);
+        if (!fmt->name || !fmt->sup)
+            continue;
+        for (int id : {CodecOpus, CodecG722, CodecPcma, CodecPcmu}) {
+            const TCodecInfo* info = FindCodec(id);
+            if (strcasecmp(fmt->name, info->name) == 0 && fmt->srate == info->rtpClock) {
+                chosen = fmt;
+                chosenId = id;
+                break;
+            }
+        }
+    }
+    const struct sa* raddr = sdp_media_raddr(media);
+    if (!chosen || !raddr || !sa_port(raddr))
+        return false;
+    remote = *raddr;
+    const struct sdp_format* event = firstCommon(media, true);
+    eventPt = event ? event->pt : -1;
+    if (!codec || codec->Info().id != chosenId || payloadType != chosen->pt) {
+        codec = CreateCodec(chosenId);
+        payloadType = chosen->pt;
+        rebuildConverters();
+        jbuf_flush(jitter);
+        txCodecFifo.clear();
+        rtcp_set_srate(rtp, codec->Info().rtpClock, codec->Info().rtpClock);
+        struct sa rtcpRemote;
+        sdp_media_raddr_rtcp(media, &rtcpRemote);
+        rtcp_start(rtp, "korvex", &rtcpRemote);
+        lastRx = tmr_jiffies();
+    }
+    return codec != nullptr;
+}
+
+const char* TMedia::CodecName() const
+{
+    return codec ? codec->Info().name : "";
+}
+
+void TMedia::SetAppRate(std::uint32_t rate)
+{
+    if (rate == appRate)
+        return;
+    appRate = rate;
+    rebuildConverters();
+}
+
+void TMedia::rebuildConverters()
+{
+    rxFifo.clear();
+    txAppFifo.clear();
+    if (!codec)
+        return;
+    toApp = std::make_unique<TResampler>(codec->Info().sampleRate, appRate);
+    toNet = std::make_unique<TResampler>(appRate, codec->Info().sampleRate);
+}
+
+void TMedia::SetActive(bool on)
+{
+    active = on;
+    if (!on) {
+        rxFifo.clear();
+        txAppFifo.clear();
+        txCodecFifo.clear();
+        jbuf_flush(jitter);
+    }
+}
+
+void TMedia::rtpReceived(const struct sa*, const struct rtp_header* hdr, struct mbuf* mb, void* arg)
+{
+    static_cast<TMedia*>(arg)->receive(*hdr, mb);
+}
+
+void TMedia::rtcpReceived(const struct sa*, struct rtcp_msg*, void*) {}
+
+void TMedia::receive(const struct rtp_header& hdr, struct mbuf* mb)
+{
+    lastRx = tmr_jiffies();
+    ++rxPackets;
+    rxBytes += static_cast<std::uint32_t>(mbuf_get_left(mb));
+    remoteSsrc = hdr.ssrc;
+    const auto gap = static_cast<std::uint16_t>(hdr.seq - lastSeq);
+    if (seqStarted && gap == 0)
+        return; // duplicate
+    if (!seqStarted || gap < 0x8000) {
+        if (seqStarted && gap > 1)
+            lostRx += gap - 1u;
+        lastSeq = hdr.seq;
+    }
+    else {
+        ++late; // reordered: the jitter buffer may still place it
+    }
+    seqStarted = true;
+    if (eventPt >= 0 && hdr.pt == eventPt) {
+        int event = 0;
+        bool end = false;
+        if (!telev_recv(events, mb, &event, &end) && !end && OnDigit) {
+            const int digit = telev_code2digit(event);
+            if (digit > 0)
+                OnDigit(static_cast<char>(digit));
+        }
+        return;
+    }
+    if (!codec || hdr.pt != payloadType || !active)
+        return;
+    if (jbuf_put(jitter, &hdr, mb) == ETIMEDOUT)
+        ++late;
+}
+
+void TMedia::pullFrame()
+{
+    const std::size_t frame = codec ? codec->Info().sampleRate / 50 : appRate / 50;
+    struct rtp_header hdr {};
+    void* mem = nullptr;
+    scratch.clear();
+    if (codec && jbuf_get(jitter, &hdr, &mem) == 0) {
+        auto* mb = static_cast<struct mbuf*>(mem);
+        if (!codec->Decode(mbuf_buf(mb), mbuf_get_left(mb), scratch))
+            codec->Conceal(frame, scratch);
+        mem_deref(mem);
+    }
+    else if (codec) {
+        codec->Conceal(frame, scratch);
+    }
+    else {
+        scratch.assign(frame, 0);
+    }
+    if (toApp)
+        toApp->Process(scratch.data(), scratch.size(), converted);
+    else
+        converted = scratch;
+    rxFifo.insert(rxFifo.end(), converted.begin(), converted.end());
+}
+
+void TMedia::NextBlock(std::vector<std::uint8_t>& block)
+{
+    const std::size_t samples = appRate / 50;
+    for (int guard = 0; rxFifo.size() < samples && guard < 8; ++guard)
+        pullFrame();
+    const std::size_t limit = appRate * RxFifoLimitMs / 1000;
+    while (rxFifo.size() > limit + samples)
+        rxFifo.pop_front();
+    block.resize(samples * 2);
+    for (std::size_t i = 0; i < samples; ++i) {
+        const std::int16_t s = i < rxFifo.size() ? rxFifo[i] : 0;
+        std::memcpy(&block[i * 2], &s, 2);
+    }
+    rxFifo.erase(rxFifo.begin(), rxFifo.begin() + static_cast<long>(std::min(samples, rxFifo.size())));
+    pollEvents();
+}
+
+void TMedia::DropBlock()
+{
+    const std::size_t samples = appRate / 50;
+    rxFifo.erase(rxFifo.begin(), rxFifo.begin() + static_cast<long>(std::min(samples, rxFifo.size())));
+    struct rtp_header hdr {};
+    void* mem = nullptr;
+    if (rxFifo.empty() && jbuf_get(jitter, &hdr, &mem) == 0)
+        mem_deref(mem);
+}
+
+void TMedia::SendSpeech(const std::uint8_t* bytes, std::size_t size)
+{
+    if (!codec || !active)
+        return;
+    for (std::size_t i = 0; i + 1 < size; i += 2) {
+        std::int16_t s;
+        std::memcpy(&s, bytes + i, 2);
+        txAppFifo.push_back(s);
+    }
+    const std::size_t limit = appRate * TxFifoLimitMs / 1000;
+    while (txAppFifo.size() > limit)
+        txAppFifo.pop_front();
+    sendFrames();
+}
+
+void TMedia::sendFrames()
+{
+    const std::size_t appFrame = appRate / 50;
+    const std::size_t codecFrame = codec->Info().sampleRate / 50;
+    while (txAppFifo.size() >= appFrame) {
+        scratch.assign(txAppFifo.begin(), txAppFifo.begin() + static_cast<long>(appFrame));
+        txAppFifo.erase(txAppFifo.begin(), txAppFifo.begin() + static_cast<long>(appFrame));
+        toNet->Process(scratch.data(), scratch.size(), converted);
+        txCodecFifo.insert(txCodecFifo.end(), converted.begin(), converted.end());
+    }
+    const std::uint32_t tsStep =
+        static_cast<std::uint32_t>(codecFrame * codec->Info().rtpClock / codec->Info().sampleRate);
+    while (txCodecFifo.size() >= codecFrame) {
+        scratch.assign(txCodecFifo.begin(), txCodecFifo.begin() + static_cast<long>(codecFrame));
+        txCodecFifo.erase(txCodecFifo.begin(), txCodecFifo.begin() + static_cast<long>(codecFrame));
+        if (sending && sa_isset(&remote, SA_ALL) && codec->Encode(scratch.data(), scratch.size(), payload)) {
+            struct mbuf* mb = mbuf_alloc(RTP_HEADER_SIZE + payload.size());
+            if (mb) {
+                mb->pos = mb->end = RTP_HEADER_SIZE;
+                mbuf_write_mem(mb, payload.data(), payload.size());
+                mb->pos = RTP_HEADER_SIZE;
+                if (!rtp_send(rtp, &remote, false, txMarker, static_cast<std::uint8_t>(payloadType),
+                              txTimestamp, mb)) {
+                    ++txPackets;
+                    txBytes += static_cast<std::uint32_t>(payload.size());
+                    txMarker = false;
+                }
+                mem_deref(mb);
+            }
+        }
+        txTimestamp += tsStep;
+    }
+}
+
+bool TMedia::SendDigits(const std::string& digits)
+{
+    if (eventPt < 0 || !events)
+        return false;
+    for (char d : digits) {
+        const int code = telev_digit2code(static_cast<unsigned char>(d));
+        if (code < 0)
+            continue;
+        telev_send(events, code, false);
+        telev_send(events, code, true);
+    }
+    return true;
+}
+
+void TMedia::pollEvents()
+{
+    if (eventPt < 0 || !events || !sending || !sa_isset(&remote, SA_ALL))
+        return;
+    struct mbuf* mb = mbuf_alloc(RTP_HEADER_SIZE + 16);
+    if (!mb)
+        return;
+    mb->pos = mb->end = RTP_HEADER_SIZE;
+    bool marker = false;
+    static_assert(RTP_HEADER_SIZE == 12);
+    if (telev_poll(events, &marker, mb) == 0) {
+        if (marker)
+            eventTimestamp = txTimestamp;
+        mb->pos = RTP_HEADER_SIZE;
+        if (!rtp_send(rtp, &remote, false, marker, static_cast<std::uint8_t>(eventPt), eventTimestamp, mb))
+            ++txPackets;
+    }
+    mem_deref(mb);
+}
+
+std::uint64_t TMedia::SilentFor() const
+{
+    return tmr_jiffies() - lastRx;
+}
+
+TStatValues TMedia::Statistics()
+{
+    TStatValues v{};
+    struct rtcp_stats rtcp {};
+    const bool haveRtcp = rtp && rtcp_stats(rtp, remoteSsrc, &rtcp) == 0;
+    struct jbuf_stat jstat {};
+    jbuf_stats(jitter, &jstat);
+    v[0] = rxPackets;
+    v[1] = rxBytes;
+    v[2] = haveRtcp ? rtcp.rx.jit / 100 : 0;
+    v[3] = lostRx;
+    v[4] = txPackets;
+    v[5] = txBytes;
+    v[6] = static_cast<std::uint32_t>(rxFifo.size() * 2);
+    v[7] = static_cast<std::uint32_t>(txAppFifo.size() * 2);
+    v[8] = 0;  // no SRTP
+    v[9] = 0;  // plain transport
+    v[10] = haveRtcp ? rtcp.tx.jit / 100 : 0;
+    v[11] = haveRtcp ? static_cast<std::uint32_t>(std::max(rtcp.tx.lost, 0)) : 0;
+    v[12] = late + jstat.n_late;
+    return v;
+}
+
+} // namespace korvex

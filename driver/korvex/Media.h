@@ -1,0 +1,101 @@
+// The speech stream of one call: symmetric RTP with RTCP, jitter buffer, codec, rate conversion to
+// the program's rate, telephone-events, counters. Driver thread only.
+#pragma once
+
+#include "AudioCodecs.h"
+
+#include <re.h>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvex {
+
+// The 13 values of a statistics report, in the order of the program's record.
+using TStatValues = std::array<std::uint32_t, 13>;
+
+class TMedia {
+public:
+    std::function<void(char digit)> OnDigit;
+
+    TMedia() = default;
+    ~TMedia();
+    TMedia(const TMedia&) = delete;
+    TMedia& operator=(const TMedia&) = delete;
+
+    // Opens the RTP/RTCP sockets on `localIp`; 0 or an errno value.
+    int Open(const struct sa& localIp);
+    std::uint16_t LocalPort() const;
+
+    // Adds the offered formats (codec ids in order) and telephone-event to an SDP media line.
+    static int AddFormats(struct sdp_media* media, const std::vector<int>& codecs);
+    // After an SDP exchange: the first common codec, the remote address and the event type.
+    // false when nothing is common or the remote address is unusable.
+    bool Configure(struct sdp_media* media);
+    bool Configured() const { return codec != nullptr; }
+    const char* CodecName() const;
+
+    // Playout rate of the program (samples per second of 16-bit mono).
+    void SetAppRate(std::uint32_t rate);
+    // Starts or stops delivering speech; stopping flushes the buffers.
+    void SetActive(bool on);
+    bool Active() const { return active; }
+    // Hold: stop sending speech (the remote side may hold too).
+    void SetSending(bool on) { sending = on; }
+
+    // One playout period of 20 ms at the program's rate (bytes of 16-bit mono).
+    void NextBlock(std::vector<std::uint8_t>& block);
+    // Skip one block of the buffered speech (the program reported an overrun).
+    void DropBlock();
+    // Speech from the program at its rate, any length; sent in 20 ms packets.
+    void SendSpeech(const std::uint8_t* bytes, std::size_t size);
+    // RFC 4733 events; false when the peer offered none.
+    bool SendDigits(const std::string& digits);
+    bool HasTelephoneEvents() const { return eventPt >= 0; }
+
+    // Milliseconds since the last RTP packet arrived (since configuration when none did).
+    std::uint64_t SilentFor() const;
+    TStatValues Statistics();
+
+private:
+    static void rtpReceived(const struct sa* src, const struct rtp_header* hdr, struct mbuf* mb, void* arg);
+    static void rtcpReceived(const struct sa* src, struct rtcp_msg* msg, void* arg);
+    void receive(const struct rtp_header& hdr, struct mbuf* mb);
+    void pullFrame();
+    void sendFrames();
+    void pollEvents();
+    void rebuildConverters();
+
+    struct rtp_sock* rtp = nullptr;
+    struct jbuf* jitter = nullptr;
+    struct telev* events = nullptr;
+    struct sa remote {};
+    std::unique_ptr<TAudioCodec> codec;
+    int payloadType = -1;
+    int eventPt = -1;
+    std::uint32_t appRate = 8000;
+    std::unique_ptr<TResampler> toApp;
+    std::unique_ptr<TResampler> toNet;
+    std::deque<std::int16_t> rxFifo;      // at the program's rate
+    std::deque<std::int16_t> txAppFifo;   // at the program's rate
+    std::deque<std::int16_t> txCodecFifo; // at the codec's rate
+    std::vector<std::int16_t> scratch;
+    std::vector<std::int16_t> converted;
+    std::vector<std::uint8_t> payload;
+    std::uint32_t txTimestamp = 0;
+    std::uint32_t eventTimestamp = 0;
+    bool txMarker = true;
+    bool active = false;
+    bool sending = true;
+    std::uint64_t lastRx = 0;
+    std::uint32_t rxPackets = 0, rxBytes = 0, txPackets = 0, txBytes = 0, lastSeq = 0, lostRx = 0, late = 0;
+    bool seqStarted = false;
+    std::uint32_t remoteSsrc = 0;
+};
+
+} // namespace korvex

@@ -1,0 +1,236 @@
+// Call signalling over libre's sipsess: offer/answer, progress, hold, and the end of a call.
+#include "SipCall.h"
+
+#include "CauseMap.h"
+#include "SipEngine.h"
+#include "SipText.h"
+
+#include <cstring>
+
+namespace korvex {
+
+namespace {
+constexpr const char* SdpType = "application/sdp";
+constexpr std::size_t MaxSdpSize = 8192;
+} // namespace
+
+TSipCall::TSipCall(TSipEngine& owner, std::uint16_t id) : engine(owner), plci(id)
+{
+    media.OnDigit = [this](char digit) { engine.Events().DigitReceived(plci, digit); };
+}
+
+TSipCall::~TSipCall()
+{
+    // Dereferencing the session sends the CANCEL, BYE or 486 its state needs.
+    session = static_cast<struct sipsess*>(mem_deref(session));
+    sdp = static_cast<struct sdp_session*>(mem_deref(sdp));
+}
+
+int TSipCall::Open()
+{
+    int err = media.Open(engine.LocalIp());
+    err = err ? err : sdp_session_alloc(&sdp, &engine.LocalIp());
+    err = err ? err : sdp_media_add(&sdpMedia, sdp, "audio", media.LocalPort(), "RTP/AVP");
+    err = err ? err : TMedia::AddFormats(sdpMedia, engine.Account().codecs);
+    media.SetAppRate(engine.AppRate());
+    return err;
+}
+
+int TSipCall::Connect(const std::string& uri, bool anonymous)
+{
+    outgoing = true;
+    const TKorvexAccount& account = engine.Account();
+    struct mbuf* offer = nullptr;
+    int err = sdp_encode(&offer, sdp, true);
+    if (err)
+        return err;
+    const std::string route = engine.OutboundRoute();
+    const char* routes[] = {route.c_str()};
+    const std::string from = anonymous ? "sip:anonymous@anonymous.invalid" : account.Aor();
+    const char* fromName = anonymous ? "Anonymous" : (account.displayName.empty() ? nullptr : account.displayName.c_str());
+    err = sipsess_connect(&session, engine.SessionSocket(), uri.c_str(), fromName, from.c_str(),
+                          account.user.c_str(), route.empty() ? nullptr : routes, route.empty() ? 0 : 1,
+                          SdpType, offer, TSipEngine::AuthHandler, &engine, false, offerHandler, answerHandler,
+                          progressHandler, establishedHandler, infoHandler, nullptr, closeHandler, this,
+                          anonymous ? "Privacy: id\r\n" : nullptr);
+    mem_deref(offer);
+    return err;
+}
+
+bool TSipCall::hasSdp(const struct sip_msg* msg) const
+{
+    return msg && msg->mb && mbuf_get_left(msg->mb) > 0 && msg_ctype_cmp(&msg->ctyp, "application", "sdp");
+}
+
+bool TSipCall::takeDescription(const struct sip_msg* msg, bool offer)
+{
+    if (mbuf_get_left(msg->mb) > MaxSdpSize)
+        return false;
+    if (sdp_decode(sdp, msg->mb, offer))
+        return false;
+    if (!media.Configure(sdpMedia))
+        return false;
+    const enum sdp_dir dir = sdp_media_rdir(sdpMedia);
+    const struct sa* raddr = sdp_media_raddr(sdpMedia);
+    const bool held = dir == SDP_SENDONLY || dir == SDP_INACTIVE || !sa_isset(raddr, SA_ADDR);
+    if (established && held != remoteHeld) {
+        remoteHeld = held;
+        engine.Events().RemoteHold(plci, held);
+    }
+    remoteHeld = held;
+    media.SetSending(!localHold && !held);
+    return true;
+}
+
+std::uint16_t TSipCall::Accept(const struct sip_msg* msg)
+{
+    if (mbuf_get_left(msg->mb) > 0) {
+        if (!msg_ctype_cmp(&msg->ctyp, "application", "sdp"))
+            return 415;
+        if (!takeDescription(msg, true))
+            return 488;
+    }
+    remoteIdentity = UserAtHost(msg->from.uri);
+    const TKorvexAccount& account = engine.Account();
+    const int err = sipsess_accept(&session, engine.SessionSocket(), msg, 100, "Trying", account.user.c_str(),
+                                   SdpType, nullptr, TSipEngine::AuthHandler, &engine, false, offerHandler,
+                                   answerHandler, establishedHandler, infoHandler, nullptr, closeHandler, this,
+                                   "");
+    return err ? 500 : 0;
+}
+
+void TSipCall::Alert()
+{
+    if (session && !established && !alerted) {
+        alerted = true;
+        sipsess_progress(session, 180, "Ringing", nullptr, "");
+    }
+}
+
+void TSipCall::Answer()
+{
+    if (!session || established || outgoing)
+        return;
+    struct mbuf* desc = nullptr;
+    if (sdp_encode(&desc, sdp, !media.Configured()) == 0)
+        sipsess_answer(session, 200, "OK", desc, "");
+    mem_deref(desc);
+}
+
+void TSipCall::Reject(std::uint16_t code, const char* phrase)
+{
+    if (session && !established && !outgoing) {
+        sipsess_reject(session, code, phrase, "");
+        end(0, "", SipCodeToCause(code));
+    }
+}
+
+void TSipCall::Hangup()
+{
+    if (ended)
+        return;
+    end(0, "", CauseNormalClearing);
+}
+
+bool TSipCall::Hold(bool hold)
+{
+    if (!session || !established || holdPending)
+        return false;
+    localHold = hold;
+    holdPending = true;
+    sdp_media_set_ldir(sdpMedia, hold ? SDP_SENDONLY : SDP_SENDRECV);
+    media.SetSending(!hold && !remoteHeld);
+    struct mbuf* desc = nullptr;
+    int err = sdp_encode(&desc, sdp, true);
+    err = err ? err : sipsess_modify(session, desc);
+    mem_deref(desc);
+    if (err)
+        holdPending = false;
+    return err == 0;
+}
+
+void TSipCall::end(std::uint16_t code, const std::string& phrase, std::uint8_t cause)
+{
+    if (ended)
+        return;
+    ended = true;
+    media.SetActive(false);
+    engine.Finish(plci, code, phrase, cause);
+}
+
+int TSipCall::offerHandler(struct mbuf** desc, const struct sip_msg* msg, void* arg)
+{
+    auto* call = static_cast<TSipCall*>(arg);
+    if (!call->hasSdp(msg) || !call->takeDescription(msg, true))
+        return EPROTO; // libre answers 488
+    return sdp_encode(desc, call->sdp, false);
+}
+
+int TSipCall::answerHandler(const struct sip_msg* msg, void* arg)
+{
+    auto* call = static_cast<TSipCall*>(arg);
+    if (!call->hasSdp(msg) || !call->takeDescription(msg, false))
+        return EPROTO;
+    if (call->holdPending) {
+        call->holdPending = false;
+        call->engine.Events().HoldResult(call->plci, call->localHold, 0);
+    }
+    return 0;
+}
+
+void TSipCall::progressHandler(const struct sip_msg* msg, void* arg)
+{
+    auto* call = static_cast<TSipCall*>(arg);
+    if (msg->scode <= 100)
+        return;
+    if (!call->alerted) {
+        call->alerted = true;
+        call->engine.Events().Alerting(call->plci);
+    }
+    if (msg->scode == 183 && !call->earlyMedia && call->hasSdp(msg) && call->takeDescription(msg, false)) {
+        call->earlyMedia = true;
+        call->engine.Events().EarlyMedia(call->plci);
+    }
+}
+
+void TSipCall::establishedHandler(const struct sip_msg* msg, void* arg)
+{
+    auto* call = static_cast<TSipCall*>(arg);
+    call->established = true;
+    const std::string connected = call->outgoing ? UserAtHost(msg->to.uri) : std::string();
+    call->engine.Events().Connected(call->plci, connected);
+}
+
+void TSipCall::infoHandler(struct sip* sip, const struct sip_msg* msg, void* arg)
+{
+    auto* call = static_cast<TSipCall*>(arg);
+    if (!msg_ctype_cmp(&msg->ctyp, "application", "dtmf-relay") || mbuf_get_left(msg->mb) > 512) {
+        sip_reply(sip, msg, 415, "Unsupported Media Type");
+        return;
+    }
+    struct pl signal;
+    if (re_regex(reinterpret_cast<const char*>(mbuf_buf(msg->mb)), mbuf_get_left(msg->mb),
+                 "Signal=[ \t]*[0-9*#A-Da-d]1", nullptr, &signal)) {
+        sip_reply(sip, msg, 400, "Bad Request");
+        return;
+    }
+    sip_reply(sip, msg, 200, "OK");
+    call->engine.Events().DigitReceived(call->plci, signal.p[0]);
+}
+
+void TSipCall::closeHandler(int err, const struct sip_msg* msg, void* arg)
+{
+    auto* call = static_cast<TSipCall*>(arg);
+    call->session = static_cast<struct sipsess*>(mem_deref(call->session));
+    if (msg && msg->scode >= 300) {
+        call->end(msg->scode, BoundedText(msg->reason, 128), SipCodeToCause(msg->scode));
+    }
+    else if (err == ETIMEDOUT) {
+        call->end(408, "Request Timeout", SipCodeToCause(408));
+    }
+    else {
+        call->end(0, "", CauseNormalClearing);
+    }
+}
+
+} // namespace korvex

@@ -1,0 +1,72 @@
+// One SIP call of the driver: the libre session, its SDP offer/answer and its speech stream.
+#pragma once
+
+#include "Media.h"
+
+#include <re.h>
+
+#include <cstdint>
+#include <string>
+
+namespace korvex {
+
+class TSipEngine;
+
+// Driver thread only. Created by the engine, which owns it and frees it after Finish.
+class TSipCall {
+public:
+    TSipCall(TSipEngine& engine, std::uint16_t plci);
+    ~TSipCall();
+    TSipCall(const TSipCall&) = delete;
+    TSipCall& operator=(const TSipCall&) = delete;
+
+    int Open();
+    // Outgoing: INVITE with an SDP offer.
+    int Connect(const std::string& uri, bool anonymous);
+    // Incoming: takes the INVITE (its SDP offer, if any); returns the SIP code to refuse it with,
+    // or 0 when accepted (100 Trying sent).
+    std::uint16_t Accept(const struct sip_msg* msg);
+    void Alert();
+    void Answer();
+    void Reject(std::uint16_t code, const char* phrase);
+    // CANCEL, BYE or 486 as the state asks; the engine is told when libre is done.
+    void Hangup();
+    bool Hold(bool hold);
+
+    TMedia& Media() { return media; }
+    bool Established() const { return established; }
+    bool RemoteHeld() const { return remoteHeld; }
+    bool Ended() const { return ended; }
+    std::uint16_t Plci() const { return plci; }
+
+private:
+    static int offerHandler(struct mbuf** desc, const struct sip_msg* msg, void* arg);
+    static int answerHandler(const struct sip_msg* msg, void* arg);
+    static void progressHandler(const struct sip_msg* msg, void* arg);
+    static void establishedHandler(const struct sip_msg* msg, void* arg);
+    static void infoHandler(struct sip* sip, const struct sip_msg* msg, void* arg);
+    static void closeHandler(int err, const struct sip_msg* msg, void* arg);
+
+    bool hasSdp(const struct sip_msg* msg) const;
+    // Takes a remote description; false when it is unusable.
+    bool takeDescription(const struct sip_msg* msg, bool offer);
+    void end(std::uint16_t code, const std::string& phrase, std::uint8_t cause);
+
+    TSipEngine& engine;
+    std::uint16_t plci;
+    struct sipsess* session = nullptr;
+    struct sdp_session* sdp = nullptr;
+    struct sdp_media* sdpMedia = nullptr;
+    TMedia media;
+    std::string remoteIdentity;
+    bool outgoing = false;
+    bool alerted = false;
+    bool earlyMedia = false;
+    bool established = false;
+    bool remoteHeld = false;
+    bool localHold = false;
+    bool holdPending = false;
+    bool ended = false;
+};
+
+} // namespace korvex

@@ -1,0 +1,677 @@
+// The driver thread: libre's main loop, the SIP stack, registration, short messages, call slots and
+// the speech clock.
+#include "SipEngine.h"
+
+#include "CauseMap.h"
+#include "SipCall.h"
+#include "SipText.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <sys/time.h>
+
+namespace korvex {
+
+namespace {
+constexpr std::uint64_t TickMs = 20;
+constexpr unsigned TicksPerSecond = 1000 / TickMs;
+constexpr std::uint64_t ShutdownLimitMs = 1500;
+constexpr std::uint64_t RtpTimeoutMs = 30000;
+constexpr std::size_t MaxCalls = 16;
+constexpr std::size_t MaxMessageText = 254; // one CAPI struct; longer texts are refused, not cut
+constexpr const char* UserAgent = "Korvex/1.0";
+constexpr const char* AllowedMethods = "INVITE, ACK, BYE, CANCEL, OPTIONS, INFO, MESSAGE";
+
+// A MESSAGE on its way: the request, its credentials and the dialog it uses.
+struct TMessageRequest {
+    TSipEngine* engine = nullptr;
+    struct sip_request* request = nullptr;
+    struct sip_dialog* dialog = nullptr;
+    struct sip_auth* auth = nullptr;
+    std::string text;
+};
+
+void messageRequestDestructor(void* arg)
+{
+    auto* m = static_cast<TMessageRequest*>(arg);
+    mem_deref(m->request);
+    mem_deref(m->dialog);
+    mem_deref(m->auth);
+    m->~TMessageRequest();
+}
+
+int sendMessage(TMessageRequest* m);
+
+void messageResponse(int err, const struct sip_msg* msg, void* arg)
+{
+    auto* m = static_cast<TMessageRequest*>(arg);
+    if (!err && msg && (msg->scode == 401 || msg->scode == 407) && !sip_auth_authenticate(m->auth, msg)
+        && !sendMessage(m)) {
+        return;
+    }
+    if (!err && msg && msg->scode < 200)
+        return;
+    std::string status;
+    if (err || !msg)
+        status = std::string("Message not sent: ") + std::strerror(err ? err : EPROTO);
+    else if (msg->scode < 300)
+        status = "Message sent";
+    else
+        status = "Message not sent: " + std::to_string(msg->scode) + " " + BoundedText(msg->reason, 128);
+    m->engine->Events().MessageResult(status);
+    mem_deref(m);
+}
+
+int sendMessage(TMessageRequest* m)
+{
+    return sip_drequestf(&m->request, m->engine->Sip(), true, "MESSAGE", m->dialog, 0, m->auth, nullptr,
+                         messageResponse, m,
+                         "Content-Type: text/plain;charset=UTF-8\r\n"
+                         "Content-Length: %zu\r\n"
+                         "\r\n%s",
+                         m->text.size(), m->text.c_str());
+}
+} // namespace
+
+TSipEngine::TSipEngine(TKorvexAccount acc, TEngineEvents& ev) : account(std::move(acc)), events(ev)
+{
+    tmr_init(&clock);
+    tmr_init(&exitTimer);
+}
+
+TSipEngine::~TSipEngine()
+{
+    Stop();
+}
+
+bool TSipEngine::Start(std::string& error)
+{
+    std::mutex readyMutex;
+    std::condition_variable ready;
+    bool started = false;
+    thread = std::thread(&TSipEngine::run, this, &error, &readyMutex, &ready, &started);
+    std::unique_lock lock(readyMutex);
+    ready.wait(lock, [&] { return started; });
+    if (!error.empty()) {
+        lock.unlock();
+        thread.join();
+        return false;
+    }
+    return true;
+}
+
+void TSipEngine::run(std::string* error, std::mutex* readyMutex, std::condition_variable* ready, bool* started)
+{
+    std::string failure;
+    int err = libre_init();
+    if (err)
+        failure = std::string("libre_init: ") + std::strerror(err);
+    else if (setup(failure))
+        teardown();
+    {
+        std::lock_guard lock(*readyMutex);
+        *error = failure;
+        *started = true;
+        if (failure.empty()) {
+            std::lock_guard postLock(postMutex);
+            accepting = true;
+        }
+    }
+    ready->notify_all();
+    if (!failure.empty()) {
+        if (!err)
+            libre_close();
+        return;
+    }
+    re_main(nullptr);
+    {
+        std::lock_guard lock(postMutex);
+        accepting = false;
+    }
+    drainPosted();
+    teardown();
+    libre_close();
+}
+
+int TSipEngine::setup(std::string& error)
+{
+    std::string gatewayHost;
+    std::uint16_t gatewayPort = 0;
+    SplitHostPort(account.gateway.empty() ? account.realm : account.gateway, gatewayHost, gatewayPort);
+    if (!LocalAddressTowards(gatewayHost, localIp)) {
+        error = "no local network address";
+        return EADDRNOTAVAIL;
+    }
+    struct sa nameServers[4];
+    std::uint32_t count = 4;
+    char domain[64] = "";
+    if (dns_srv_get(domain, sizeof(domain), nameServers, &count) || count == 0) {
+        sa_set_str(&nameServers[0], "127.0.0.1", 53);
+        count = 1;
+    }
+    int err = dnsc_alloc(&dns, nullptr, nameServers, count);
+    err = err ? err : sip_alloc(&sip, dns, 32, 32, 32, UserAgent, exitHandler, this);
+    struct sa laddr = localIp;
+    sa_set_port(&laddr, static_cast<std::uint16_t>(account.localPort));
+    if (!err) {
+        err = sip_transp_add(sip, SIP_TRANSP_UDP, &laddr);
+        if (!err && account.transport == TTransport::Tcp)
+            err = sip_transp_add(sip, SIP_TRANSP_TCP, &laddr);
+        if (err)
+            error = "cannot listen on SIP port " + std::to_string(account.localPort) + ": " + std::strerror(err);
+    }
+    // Our own listener sees requests first, so bad ones are refused before a session sees them.
+    err = err ? err : sip_listen(&listener, sip, true, requestHandler, this);
+    err = err ? err : sipsess_listen(&sessionSocket, sip, 32, connectHandler, this);
+    err = err ? err : mqueue_alloc(&queue, mqueueHandler, this);
+    if (err && error.empty())
+        error = std::string("SIP stack: ") + std::strerror(err);
+    return err;
+}
+
+void TSipEngine::teardown()
+{
+    tmr_cancel(&clock);
+    tmr_cancel(&exitTimer);
+    calls.clear();
+    registration = static_cast<struct sipreg*>(mem_deref(registration));
+    listener = static_cast<struct sip_lsnr*>(mem_deref(listener));
+    sessionSocket = static_cast<struct sipsess_sock*>(mem_deref(sessionSocket));
+    if (sip && !sipClosed) {
+        sip_close(sip, true);
+        sip = static_cast<struct sip*>(mem_deref(sip));
+    }
+    else if (sip) {
+        // sip_close gave up our reference; the stack then keeps itself alive until its exit handler
+        // has run, and this last dereference frees it. Transactions still open after the time
+        // limit are aborted first.
+        if (!sipExited)
+            sip_close(sip, true);
+        sip = sipExited ? static_cast<struct sip*>(mem_deref(sip)) : nullptr;
+    }
+    queue = static_cast<struct mqueue*>(mem_deref(queue));
+    dns = static_cast<struct dnsc*>(mem_deref(dns));
+}
+
+void TSipEngine::Stop()
+{
+    if (!thread.joinable())
+        return;
+    Post([this] { beginShutdown(); });
+    thread.join();
+}
+
+bool TSipEngine::Post(std::function<void()> work)
+{
+    std::lock_guard lock(postMutex);
+    if (!accepting)
+        return false;
+    posted.push_back(std::move(work));
+    // The queue entry only wakes the loop; the work itself stays in `posted`.
+    return mqueue_push(queue, 0, nullptr) == 0;
+}
+
+void TSipEngine::mqueueHandler(int, void*, void* arg)
+{
+    static_cast<TSipEngine*>(arg)->drainPosted();
+}
+
+void TSipEngine::drainPosted()
+{
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::lock_guard lock(postMutex);
+            if (posted.empty())
+                return;
+            work = std::move(posted.front());
+            posted.pop_front();
+        }
+        work();
+    }
+}
+
+void TSipEngine::beginShutdown()
+{
+    if (shuttingDown)
+        return;
+    shuttingDown = true;
+    {
+        std::lock_guard lock(postMutex);
+        accepting = false;
+    }
+    tmr_cancel(&clock);
+    // Dropping the sessions and the registration sends BYE/CANCEL and the un-REGISTER; the stack
+    // calls exitHandler once those transactions are done.
+    calls.clear();
+    registration = static_cast<struct sipreg*>(mem_deref(registration));
+    listener = static_cast<struct sip_lsnr*>(mem_deref(listener));
+    sessionSocket = static_cast<struct sipsess_sock*>(mem_deref(sessionSocket));
+    tmr_start(&exitTimer, ShutdownLimitMs, forceExit, this);
+    sipClosed = true;
+    sip_close(sip, false);
+}
+
+void TSipEngine::exitHandler(void* arg)
+{
+    static_cast<TSipEngine*>(arg)->sipExited = true;
+    re_cancel();
+}
+
+void TSipEngine::forceExit(void*)
+{
+    re_cancel();
+}
+
+int TSipEngine::AuthHandler(char** user, char** pass, const char*, void* arg)
+{
+    auto* engine = static_cast<TSipEngine*>(arg);
+    const TKorvexAccount& a = engine->account;
+    int err = str_dup(user, a.authUser.empty() ? a.user.c_str() : a.authUser.c_str());
+    err |= str_dup(pass, a.password.c_str());
+    return err;
+}
+
+std::string TSipEngine::OutboundRoute() const
+{
+    std::string host;
+    std::uint16_t port = 0;
+    SplitHostPort(account.gateway, host, port);
+    if (host.empty())
+        return {};
+    std::string route = "sip:" + (host.find(':') != std::string::npos ? "[" + host + "]" : host);
+    if (port)
+        route += ":" + std::to_string(port);
+    route += ";lr";
+    if (account.transport == TTransport::Tcp)
+        route += ";transport=tcp";
+    return route;
+}
+
+// ---- registration ----
+
+void TSipEngine::SetListening(bool on)
+{
+    listening = on;
+    if (!on) {
+        registration = static_cast<struct sipreg*>(mem_deref(registration));
+        reportRegistration(TRegState::NotRegistered, "");
+        return;
+    }
+    if (!account.error.empty()) {
+        reportRegistration(TRegState::NotRegistered, account.error);
+        return;
+    }
+    if (!account.registerOn) {
+        reportRegistration(TRegState::NotRegistered, "");
+        return;
+    }
+    // A live registration is kept (dropping it would un-register); a failed one starts afresh.
+    if (registration && sipreg_registered(registration))
+        return;
+    registerNow();
+}
+
+void TSipEngine::registerNow()
+{
+    registration = static_cast<struct sipreg*>(mem_deref(registration));
+    std::string host;
+    std::uint16_t port = 0;
+    SplitHostPort(account.gateway, host, port);
+    if (host.empty()) {
+        reportRegistration(TRegState::NotRegistered, "no gateway in the profile");
+        return;
+    }
+    std::string registrar = "sip:" + (host.find(':') != std::string::npos ? "[" + host + "]" : host);
+    if (port)
+        registrar += ":" + std::to_string(port);
+    if (account.transport == TTransport::Tcp)
+        registrar += ";transport=tcp";
+    const std::string aor = account.Aor();
+    reportRegistration(TRegState::Registering, "");
+    const int err = sipreg_register(&registration, sip, registrar.c_str(), aor.c_str(),
+                                    account.displayName.empty() ? nullptr : account.displayName.c_str(),
+                                    aor.c_str(), static_cast<std::uint32_t>(account.registerPeriod),
+                                    account.user.c_str(), nullptr, 0, 0, AuthHandler, this, false,
+                                    registerResponse, this, nullptr, nullptr);
+    if (err)
+        reportRegistration(TRegState::NotRegistered, std::strerror(err));
+}
+
+void TSipEngine::registerResponse(int err, const struct sip_msg* msg, void* arg)
+{
+    auto* engine = static_cast<TSipEngine*>(arg);
+    if (!err && msg && msg->scode >= 200 && msg->scode < 300) {
+        engine->reportRegistration(TRegState::Registered, "");
+        return;
+    }
+    std::string reason;
+    if (msg)
+        reason = std::to_string(msg->scode) + " " + BoundedText(msg->reason, 128);
+    else
+        reason = std::strerror(err ? err : EPROTO);
+    engine->reportRegistration(TRegState::NotRegistered, reason);
+}
+
+void TSipEngine::reportRegistration(TRegState state, const std::string& reason)
+{
+    if (state == regState && reason == regReason)
+        return;
+    regState = state;
+    regReason = reason;
+    events.RegistrationChanged(state, "<" + account.Aor() + ">", reason);
+}
+
+// ---- calls ----
+
+std::uint16_t TSipEngine::allocatePlci()
+{
+    if (calls.size() >= MaxCalls)
+        return 0;
+    for (int i = 0; i < 255; ++i) {
+        lastSlot = static_cast<std::uint16_t>(lastSlot % 255 + 1);
+        const auto plci = static_cast<std::uint16_t>((lastSlot << 8) | 1);
+        if (!calls.count(plci))
+            return plci;
+    }
+    return 0;
+}
+
+TSipCall* TSipEngine::find(std::uint16_t plci)
+{
+    auto it = calls.find(plci);
+    return it == calls.end() || it->second->Ended() ? nullptr : it->second.get();
+}
+
+std::uint16_t TSipEngine::Dial(const std::string& number, bool anonymous)
+{
+    const std::uint16_t plci = allocatePlci();
+    if (!plci || shuttingDown)
+        return 0;
+    auto call = std::make_unique<TSipCall>(*this, plci);
+    TSipCall* raw = call.get();
+    calls[plci] = std::move(call);
+    std::string host;
+    std::uint16_t port = 0;
+    SplitHostPort(account.gateway, host, port);
+    const std::string domain = account.Domain();
+    int err = raw->Open();
+    err = err ? err : raw->Connect(DialUri(number, domain.empty() ? host : domain), anonymous);
+    if (err) {
+        // Reported after the CONNECT_CONF the caller is about to queue.
+        Post([this, plci, err] {
+            Finish(plci, 0, std::strerror(err), 127);
+        });
+    }
+    return plci;
+}
+
+void TSipEngine::Alert(std::uint16_t plci)
+{
+    if (TSipCall* call = find(plci))
+        call->Alert();
+}
+
+void TSipEngine::Answer(std::uint16_t plci)
+{
+    if (TSipCall* call = find(plci))
+        call->Answer();
+}
+
+void TSipEngine::Reject(std::uint16_t plci, std::uint16_t sipCode, const char* phrase)
+{
+    if (TSipCall* call = find(plci))
+        call->Reject(sipCode, phrase);
+}
+
+void TSipEngine::Hangup(std::uint16_t plci)
+{
+    if (TSipCall* call = find(plci))
+        call->Hangup();
+}
+
+void TSipEngine::SetSpeech(std::uint16_t plci, bool on)
+{
+    TSipCall* call = find(plci);
+    if (!call)
+        return;
+    call->Media().SetActive(on);
+    if (on)
+        StartClock();
+}
+
+void TSipEngine::SendSpeech(std::uint16_t plci, const std::uint8_t* bytes, std::size_t size)
+{
+    if (TSipCall* call = find(plci))
+        call->Media().SendSpeech(bytes, size);
+}
+
+void TSipEngine::DropSpeechBlock(std::uint16_t plci)
+{
+    if (TSipCall* call = find(plci))
+        call->Media().DropBlock();
+}
+
+void TSipEngine::DeliverSpeechNow(std::uint16_t plci)
+{
+    TSipCall* call = find(plci);
+    if (!call || !call->Media().Active())
+        return;
+    std::vector<std::uint8_t> block;
+    call->Media().NextBlock(block);
+    events.SpeechBlock(plci, block);
+}
+
+bool TSipEngine::SendDigits(std::uint16_t plci, const std::string& digits)
+{
+    TSipCall* call = find(plci);
+    if (!call)
+        return false;
+    if (call->Media().SendDigits(digits))
+        return true;
+    return false;
+}
+
+bool TSipEngine::Hold(std::uint16_t plci, bool hold)
+{
+    TSipCall* call = find(plci);
+    return call && call->Hold(hold);
+}
+
+void TSipEngine::Finish(std::uint16_t plci, std::uint16_t code, const std::string& phrase, std::uint8_t cause)
+{
+    events.CallEnded(plci, code, phrase, cause);
+    // Freed after the libre handler that got here has returned.
+    Post([this, plci] { calls.erase(plci); });
+}
+
+void TSipEngine::SetAppRate(std::uint32_t rate)
+{
+    appRate = rate;
+    for (auto& [plci, call] : calls)
+        call->Media().SetAppRate(rate);
+}
+
+void TSipEngine::StartClock()
+{
+    if (tmr_isrunning(&clock))
+        return;
+    nextTick = tmr_jiffies() + TickMs;
+    tmr_start(&clock, TickMs, clockHandler, this);
+}
+
+void TSipEngine::clockHandler(void* arg)
+{
+    static_cast<TSipEngine*>(arg)->clockTick();
+}
+
+void TSipEngine::clockTick()
+{
+    const bool second = ++tickCount % TicksPerSecond == 0;
+    bool anyActive = false;
+    std::vector<std::uint8_t> block;
+    std::vector<std::uint16_t> silent;
+    for (auto& [plci, call] : calls) {
+        if (call->Ended() || !call->Media().Active())
+            continue;
+        anyActive = true;
+        call->Media().NextBlock(block);
+        events.SpeechBlock(plci, block);
+        if (second) {
+            events.Statistics(plci, call->Media().Statistics());
+            if (call->Established() && !call->RemoteHeld() && call->Media().SilentFor() > RtpTimeoutMs)
+                silent.push_back(plci);
+        }
+    }
+    for (std::uint16_t plci : silent)
+        if (TSipCall* call = find(plci))
+            call->Hangup();
+    if (!anyActive)
+        return;
+    // Scheduled against the ideal time line so the blocks keep an exact 20 ms average.
+    nextTick += TickMs;
+    const std::uint64_t now = tmr_jiffies();
+    if (nextTick + 10 * TickMs < now)
+        nextTick = now;
+    tmr_start(&clock, nextTick > now ? nextTick - now : 0, clockHandler, this);
+}
+
+// ---- incoming requests ----
+
+bool TSipEngine::requestHandler(const struct sip_msg* msg, void* arg)
+{
+    return static_cast<TSipEngine*>(arg)->onRequest(msg);
+}
+
+bool TSipEngine::onRequest(const struct sip_msg* msg)
+{
+    // Fields the driver copies or shows are bounded; a request that breaks the bounds is refused.
+    if (!FitsLimit(msg->ruri) || !FitsLimit(msg->from.auri) || !FitsLimit(msg->to.auri)
+        || !FitsLimit(msg->from.dname, 128)) {
+        sip_reply(sip, msg, 400, "Bad Request - Field Too Long");
+        return true;
+    }
+    if (!pl_strcmp(&msg->met, "OPTIONS")) {
+        sip_replyf(sip, msg, 200, "OK", "Allow: %s\r\nAccept: application/sdp\r\nContent-Length: 0\r\n\r\n",
+                   AllowedMethods);
+        return true;
+    }
+    if (!pl_strcmp(&msg->met, "MESSAGE")) {
+        onMessageRequest(msg);
+        return true;
+    }
+    if (!pl_strcmp(&msg->met, "INVITE") && !pl_isset(&msg->to.tag)) {
+        if (shuttingDown || calls.size() >= MaxCalls) {
+            sip_reply(sip, msg, 486, "Busy Here");
+            return true;
+        }
+        if (mbuf_get_left(msg->mb) > 0 && !msg_ctype_cmp(&msg->ctyp, "application", "sdp")) {
+            sip_reply(sip, msg, 415, "Unsupported Media Type");
+            return true;
+        }
+    }
+    return false; // sessions take the rest
+}
+
+void TSipEngine::connectHandler(const struct sip_msg* msg, void* arg)
+{
+    static_cast<TSipEngine*>(arg)->onIncomingInvite(msg);
+}
+
+void TSipEngine::onIncomingInvite(const struct sip_msg* msg)
+{
+    const std::uint16_t plci = allocatePlci();
+    if (!plci) {
+        sip_treply(nullptr, sip, msg, 486, "Busy Here");
+        return;
+    }
+    auto call = std::make_unique<TSipCall>(*this, plci);
+    if (call->Open()) {
+        sip_treply(nullptr, sip, msg, 500, "Server Internal Error");
+        return;
+    }
+    if (const std::uint16_t refusal = call->Accept(msg)) {
+        sip_treply(nullptr, sip, msg, refusal, refusal == 415 ? "Unsupported Media Type"
+                                                : refusal == 488 ? "Not Acceptable Here"
+                                                                 : "Server Internal Error");
+        return;
+    }
+    TIncomingCall info;
+    info.called = UserAtHost(msg->uri);
+    const bool anonymous = !pl_strcasecmp(&msg->from.uri.user, "anonymous")
+                           || !pl_strcasecmp(&msg->from.uri.host, "anonymous.invalid");
+    info.calling = anonymous ? std::string() : UserAtHost(msg->from.uri);
+    info.name = BoundedText(msg->from.dname, 128);
+    if (info.name.size() >= 2 && info.name.front() == '"' && info.name.back() == '"')
+        info.name = info.name.substr(1, info.name.size() - 2);
+    calls[plci] = std::move(call);
+    events.IncomingCall(plci, info);
+}
+
+void TSipEngine::onMessageRequest(const struct sip_msg* msg)
+{
+    if (!msg_ctype_cmp(&msg->ctyp, "text", "plain")) {
+        sip_reply(sip, msg, 415, "Unsupported Media Type");
+        return;
+    }
+    const std::size_t size = mbuf_get_left(msg->mb);
+    if (size > MaxMessageText) {
+        sip_reply(sip, msg, 413, "Request Entity Too Large");
+        return;
+    }
+    sip_reply(sip, msg, 200, "OK");
+    const std::string text(reinterpret_cast<const char*>(mbuf_buf(msg->mb)), size);
+    std::string name = BoundedText(msg->from.dname, 128);
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+        name = name.substr(1, name.size() - 2);
+    events.MessageReceived(name, UserAtHost(msg->from.uri), text);
+}
+
+// ---- short messages ----
+
+void TSipEngine::SendMessage(const std::string& number, const std::string& text)
+{
+    std::string host;
+    std::uint16_t port = 0;
+    SplitHostPort(account.gateway, host, port);
+    const std::string domain = account.Domain().empty() ? host : account.Domain();
+    const std::string uri = DialUri(number, domain);
+    const std::string aor = account.Aor();
+    const std::string route = OutboundRoute();
+    const char* routes[] = {route.c_str()};
+    auto* m = static_cast<TMessageRequest*>(mem_zalloc(sizeof(TMessageRequest), messageRequestDestructor));
+    if (!m) {
+        events.MessageResult("Message not sent: out of memory");
+        return;
+    }
+    new (m) TMessageRequest();
+    m->engine = this;
+    m->text = text;
+    int err = sip_dialog_alloc(&m->dialog, uri.c_str(), uri.c_str(),
+                               account.displayName.empty() ? nullptr : account.displayName.c_str(), aor.c_str(),
+                               route.empty() ? nullptr : routes, route.empty() ? 0 : 1);
+    err = err ? err : sip_auth_alloc(&m->auth, AuthHandler, this, false);
+    err = err ? err : sendMessage(m);
+    if (err) {
+        events.MessageResult(std::string("Message not sent: ") + std::strerror(err));
+        mem_deref(m);
+    }
+}
+
+// ---- trace ----
+
+void TSipEngine::SetTrace(bool on)
+{
+    if (sip)
+        sip_set_trace_handler(sip, on ? traceHandler : nullptr);
+}
+
+void TSipEngine::traceHandler(bool tx, enum sip_transp, const struct sa*, const struct sa*, const std::uint8_t* pkt,
+                              size_t len, void* arg)
+{
+    auto* engine = static_cast<TSipEngine*>(arg);
+    engine->events.SipTrace(tx, std::string(reinterpret_cast<const char*>(pkt), std::min<size_t>(len, 65535)));
+}
+
+} // namespace korvex

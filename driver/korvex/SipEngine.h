@@ -1,0 +1,128 @@
+// The SIP user agent of the driver: libre on its own thread (re_main), registration, calls, short
+// messages, the 20 ms speech clock.
+#pragma once
+
+#include "EngineEvents.h"
+#include "KorvexAccount.h"
+
+#include <re.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace korvex {
+
+class TSipCall;
+
+// Threads: the constructor, Start and Stop on the program's thread that opens/closes the driver;
+// Post from any thread; every other method and every event on the driver thread.
+class TSipEngine {
+public:
+    TSipEngine(TKorvexAccount account, TEngineEvents& events);
+    ~TSipEngine();
+    TSipEngine(const TSipEngine&) = delete;
+    TSipEngine& operator=(const TSipEngine&) = delete;
+
+    // Starts the driver thread; false and a reason when the SIP stack cannot start.
+    bool Start(std::string& error);
+    // Ends every call, un-registers and joins the driver thread, within about 1.5 s.
+    void Stop();
+    // Runs `work` on the driver thread, in order; false once stopping.
+    bool Post(std::function<void()> work);
+
+    // Driver thread.
+    const TKorvexAccount& Account() const { return account; }
+    void SetListening(bool on);
+    // 0 when the call cannot be placed (no free slot).
+    std::uint16_t Dial(const std::string& number, bool anonymous);
+    void Alert(std::uint16_t plci);
+    void Answer(std::uint16_t plci);
+    void Reject(std::uint16_t plci, std::uint16_t sipCode, const char* phrase);
+    void Hangup(std::uint16_t plci);
+    void SetSpeech(std::uint16_t plci, bool on);
+    void SendSpeech(std::uint16_t plci, const std::uint8_t* bytes, std::size_t size);
+    void DropSpeechBlock(std::uint16_t plci);
+    void DeliverSpeechNow(std::uint16_t plci);
+    bool SendDigits(std::uint16_t plci, const std::string& digits);
+    bool Hold(std::uint16_t plci, bool hold);
+    void SendMessage(const std::string& number, const std::string& text);
+    void SetAppRate(std::uint32_t rate);
+    void SetTrace(bool on);
+    bool HasCall(std::uint16_t plci) const { return calls.count(plci) != 0; }
+
+    // For the calls (driver thread).
+    struct sip* Sip() const { return sip; }
+    struct sipsess_sock* SessionSocket() const { return sessionSocket; }
+    const struct sa& LocalIp() const { return localIp; }
+    std::uint32_t AppRate() const { return appRate; }
+    TEngineEvents& Events() { return events; }
+    std::string OutboundRoute() const;
+    static int AuthHandler(char** user, char** pass, const char* realm, void* arg);
+    // The call is over: report it once and free it after the current handler returns.
+    void Finish(std::uint16_t plci, std::uint16_t code, const std::string& phrase, std::uint8_t cause);
+    void StartClock();
+
+private:
+    void run(std::string* error, std::mutex* readyMutex, std::condition_variable* ready, bool* started);
+    int setup(std::string& error);
+    void teardown();
+    void beginShutdown();
+    void drainPosted();
+    void registerNow();
+    void reportRegistration(TRegState state, const std::string& reason);
+    std::uint16_t allocatePlci();
+    TSipCall* find(std::uint16_t plci);
+    void clockTick();
+    bool onRequest(const struct sip_msg* msg);
+    void onIncomingInvite(const struct sip_msg* msg);
+    void onMessageRequest(const struct sip_msg* msg);
+
+    static void mqueueHandler(int id, void* data, void* arg);
+    static void exitHandler(void* arg);
+    static void forceExit(void* arg);
+    static void clockHandler(void* arg);
+    static void registerResponse(int err, const struct sip_msg* msg, void* arg);
+    static bool requestHandler(const struct sip_msg* msg, void* arg);
+    static void connectHandler(const struct sip_msg* msg, void* arg);
+    static void traceHandler(bool tx, enum sip_transp tp, const struct sa* src, const struct sa* dst,
+                             const std::uint8_t* pkt, size_t len, void* arg);
+
+    TKorvexAccount account;
+    TEngineEvents& events;
+    std::thread thread;
+
+    std::mutex postMutex;
+    std::deque<std::function<void()>> posted;
+    bool accepting = false;
+
+    // Driver thread state.
+    struct mqueue* queue = nullptr;
+    struct dnsc* dns = nullptr;
+    struct sip* sip = nullptr;
+    struct sipsess_sock* sessionSocket = nullptr;
+    struct sip_lsnr* listener = nullptr;
+    struct sipreg* registration = nullptr;
+    struct tmr clock {};
+    struct tmr exitTimer {};
+    std::uint64_t nextTick = 0;
+    unsigned tickCount = 0;
+    struct sa localIp {};
+    std::map<std::uint16_t, std::unique_ptr<TSipCall>> calls;
+    std::uint16_t lastSlot = 0;
+    std::uint32_t appRate = 8000;
+    bool listening = false;
+    TRegState regState = TRegState::NotRegistered;
+    std::string regReason;
+    bool sipClosed = false;
+    bool sipExited = false;
+    bool shuttingDown = false;
+};
+
+} // namespace korvex

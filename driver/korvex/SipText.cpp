@@ -1,0 +1,95 @@
+// Bounded text taken from SIP messages, dial strings and the local address choice.
+#include "SipText.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace korvex {
+
+std::string BoundedText(const struct pl& value, std::size_t limit)
+{
+    if (!pl_isset(&value) || value.l > limit)
+        return {};
+    return std::string(value.p, value.l);
+}
+
+bool FitsLimit(const struct pl& value, std::size_t limit)
+{
+    return !pl_isset(&value) || value.l <= limit;
+}
+
+std::string UserAtHost(const struct uri& uri)
+{
+    const std::string user = BoundedText(uri.user);
+    const std::string host = BoundedText(uri.host);
+    if (user.empty())
+        return host;
+    return host.empty() ? user : user + "@" + host;
+}
+
+std::string DialUri(const std::string& number, const std::string& domain)
+{
+    if (number.rfind("sip:", 0) == 0 || number.rfind("sips:", 0) == 0)
+        return number;
+    if (number.find('@') != std::string::npos)
+        return "sip:" + number;
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string user;
+    for (unsigned char c : number) {
+        const bool plain = std::isalnum(c) || std::strchr("-_.!~*'()&=+$,;?/", c);
+        if (plain) {
+            user += static_cast<char>(c);
+        }
+        else {
+            user += '%';
+            user += hex[c >> 4];
+            user += hex[c & 15];
+        }
+    }
+    return "sip:" + user + "@" + domain;
+}
+
+void SplitHostPort(const std::string& text, std::string& host, std::uint16_t& port)
+{
+    std::string value = text.substr(0, text.find('|'));
+    port = 0;
+    if (!value.empty() && value.front() == '[') {
+        const auto close = value.find(']');
+        host = value.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+        if (close != std::string::npos && close + 1 < value.size() && value[close + 1] == ':')
+            port = static_cast<std::uint16_t>(std::atoi(value.c_str() + close + 2));
+        return;
+    }
+    const auto colon = value.find(':');
+    if (colon != std::string::npos && value.find(':', colon + 1) == std::string::npos) {
+        port = static_cast<std::uint16_t>(std::atoi(value.c_str() + colon + 1));
+        value.resize(colon);
+    }
+    host = value;
+}
+
+bool LocalAddressTowards(const std::string& host, struct sa& local)
+{
+    struct sa target;
+    if (host.empty() || sa_set_str(&target, host.c_str(), 9))
+        return net_default_source_addr_get(AF_INET, &local) == 0;
+    const int fd = socket(sa_af(&target), SOCK_DGRAM, 0);
+    if (fd < 0)
+        return false;
+    bool ok = connect(fd, &target.u.sa, target.len) == 0;
+    if (ok) {
+        sa_init(&local, sa_af(&target));
+        socklen_t len = sizeof(local.u);
+        ok = getsockname(fd, &local.u.sa, &len) == 0;
+        local.len = len;
+        sa_set_port(&local, 0);
+    }
+    close(fd);
+    return ok;
+}
+
+} // namespace korvex

@@ -1,0 +1,32 @@
+// Bounded conversions between SIP message text and the driver's strings, and address helpers.
+#pragma once
+
+#include <re.h>
+
+#include <cstddef>
+#include <string>
+
+namespace korvex {
+
+// Longest text taken from any network field; longer fields are refused, never cut silently.
+inline constexpr std::size_t MaxFieldLength = 256;
+
+// The text of `value`, or "" when it is longer than `limit`.
+std::string BoundedText(const struct pl& value, std::size_t limit = MaxFieldLength);
+bool FitsLimit(const struct pl& value, std::size_t limit = MaxFieldLength);
+
+// "user@host" of a URI (no scheme, no parameters, no port).
+std::string UserAtHost(const struct uri& uri);
+
+// A SIP URI for a dialled number: SIP URIs and "user@host" pass, other text becomes the user part
+// (escaped) at `domain`.
+std::string DialUri(const std::string& number, const std::string& domain);
+
+// "host[:port][|anything]" -> host and port (0 when absent).
+void SplitHostPort(const std::string& text, std::string& host, std::uint16_t& port);
+
+// The local address the system would send from towards `host` (an IPv4/IPv6 literal); the default
+// source address when `host` is empty or not a literal.
+bool LocalAddressTowards(const std::string& host, struct sa& local);
+
+} // namespace korvex

@@ -1,0 +1,128 @@
+// Calls against sipp peers: answered calls with echoed speech at several program rates, early
+// media, failures with their texts and causes, and CANCEL of a ringing call.
+#include "DriverTest.h"
+
+namespace korvextest {
+namespace {
+
+class KorvexCall : public DriverTest {
+protected:
+    // A sipp peer for one call on free ports, and the URI that reaches it directly.
+    void StartPeer(const std::string& scenario, std::vector<std::string> more = {})
+    {
+        peerPort = FreePort();
+        more.insert(more.end(), {"-rtp_echo"});
+        const std::string folder = ScratchFolder(scenario.substr(scenario.find_last_of('/') + 1));
+        peer = std::make_unique<TPeer>(folder, "sipp.log", SippArgs(scenario, peerPort, FreePort(), more));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    std::string PeerUri() const { return "sip:peer@127.0.0.1:" + std::to_string(peerPort); }
+    // A speech round trip on an established call: a tone out, its echo back.
+    void ExpectEcho(std::uint32_t ncci)
+    {
+        SendTone(ncci, 1000, 1200);
+        const auto heard = client->Speech(ncci);
+        ASSERT_GT(heard.size(), sampleRate / 2u);
+        const std::vector<std::int16_t> tail(heard.end() - sampleRate / 2, heard.end());
+        EXPECT_GT(ToneLevel(tail, 1000, sampleRate), 0.1);
+        EXPECT_LT(ToneLevel(tail, 1700, sampleRate), 0.02);
+        for (std::size_t size : client->SpeechBlockSizes(ncci))
+            ASSERT_EQ(size, sampleRate / 50u * 2u);
+    }
+
+    std::unique_ptr<TPeer> peer;
+    int peerPort = 0;
+};
+
+class KorvexEchoCall : public KorvexCall, public ::testing::WithParamInterface<int> {};
+
+TEST_P(KorvexEchoCall, AnsweredCallEchoesSpeechAtProgramRate)
+{
+    StartPeer("uas_answer.xml");
+    Open(MakeProfile("alice", "alicepw", 0), false, static_cast<std::uint16_t>(GetParam()));
+    const std::uint32_t plci = Dial(PeerUri());
+    ASSERT_NE(plci, 0u);
+    EXPECT_TRUE(WaitInfo(plci, InfoAlerting));
+    auto active = client->WaitFor(CapiCmd::ConnectActive, CapiSub::Ind);
+    ASSERT_TRUE(active) << peer->Log();
+    const std::uint32_t ncci = StartSpeech(plci);
+    ASSERT_EQ(ncci, 0x10000u | plci);
+    ExpectEcho(ncci);
+    HangUp(plci);
+    EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, KorvexEchoCall, ::testing::Values(8000, 16000, 44100));
+
+TEST_F(KorvexCall, EarlyMediaBeforeAnswer)
+{
+    StartPeer("uas_early.xml");
+    Open(MakeProfile("alice", "alicepw", 0), false);
+    const std::uint32_t plci = Dial(PeerUri());
+    ASSERT_NE(plci, 0u);
+    auto progress = WaitInfo(plci, InfoProgress);
+    ASSERT_TRUE(progress) << peer->Log();
+    TCapiMessage r = progress->Reader();
+    r.ReadWord();
+    const auto element = r.ReadStruct();
+    ASSERT_EQ(element.size(), 2u);
+    EXPECT_EQ(element[1], 0x88);
+    const std::uint32_t ncci = StartSpeech(plci);
+    ASSERT_NE(ncci, 0u);
+    SendTone(ncci, 1000, 600);
+    EXPECT_GT(ToneLevel(client->Speech(ncci), 1000, sampleRate), 0.02) << "early speech";
+    ASSERT_TRUE(client->WaitFor(CapiCmd::ConnectActive, CapiSub::Ind));
+    HangUp(plci);
+    EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
+}
+
+struct TFailure {
+    int code;
+    const char* phrase;
+    std::uint16_t reason;
+};
+
+class KorvexFailedCall : public KorvexCall, public ::testing::WithParamInterface<TFailure> {};
+
+TEST_P(KorvexFailedCall, ReportsSipTextThenCause)
+{
+    const TFailure f = GetParam();
+    StartPeer(ScenarioCopy("uas_fail.xml", ScratchFolder("uas_fail"),
+                           {{"[code]", std::to_string(f.code)}, {"[phrase]", f.phrase}}));
+    Open(MakeProfile("alice", "alicepw", 0), false);
+    const std::uint32_t plci = Dial(PeerUri());
+    ASSERT_NE(plci, 0u);
+    auto korv = client->WaitKorv(11);
+    ASSERT_TRUE(korv) << peer->Log();
+    EXPECT_EQ(korv->id, plci);
+    TCapiMessage r = korv->KorvReader();
+    EXPECT_EQ(r.ReadWord(), f.code);
+    const auto text = r.ReadStruct();
+    EXPECT_EQ(std::string(text.begin(), text.end()), f.phrase);
+    auto disconnect = WaitDisconnect(plci);
+    ASSERT_TRUE(disconnect);
+    TCapiMessage d = disconnect->Reader();
+    EXPECT_EQ(d.ReadWord(), f.reason);
+    EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, KorvexFailedCall,
+                         ::testing::Values(TFailure{486, "Busy Here", 0x3491}, TFailure{404, "Not Found", 0x3481},
+                                           TFailure{603, "Decline", 0x3495}, TFailure{503, "Service Unavailable", 0x34A9}),
+                         [](const auto& info) { return std::to_string(info.param.code); });
+
+TEST_F(KorvexCall, CancelWhileRinging)
+{
+    StartPeer("uas_cancel.xml");
+    Open(MakeProfile("alice", "alicepw", 0), false);
+    const std::uint32_t plci = Dial(PeerUri());
+    ASSERT_NE(plci, 0u);
+    ASSERT_TRUE(WaitInfo(plci, InfoAlerting)) << peer->Log();
+    client->Simple(CapiCmd::Disconnect, CapiSub::Req, plci);
+    auto disconnect = WaitDisconnect(plci);
+    ASSERT_TRUE(disconnect);
+    EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
+}
+
+} // namespace
+} // namespace korvextest

@@ -1,0 +1,86 @@
+// Registration against kamailio with digest authentication.
+#include "DriverTest.h"
+
+namespace korvextest {
+namespace {
+
+class KorvexRegister : public DriverTest {
+protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        if (!KamailioPort())
+            GTEST_SKIP() << "kamailio fixture not running";
+    }
+    // The SIP trace texts received so far.
+    std::string Trace()
+    {
+        std::string all;
+        for (const TReceived& m : client->All()) {
+            if (m.subcommand != CapiSub::Ind || m.KorvFunction() != 14)
+                continue;
+            TCapiMessage r = m.KorvReader();
+            r.Skip(14 + 1);
+            r.Skip(r.ReadByte());
+            all += std::string(reinterpret_cast<const char*>(r.CurrentPointer()), r.Remaining());
+        }
+        return all;
+    }
+};
+
+TEST_F(KorvexRegister, GoodPasswordRegisters)
+{
+    Open(MakeProfile("alice", "alicepw", KamailioPort()));
+    EXPECT_TRUE(WaitRegistration(1));
+    const auto reason = WaitRegistration(2);
+    ASSERT_TRUE(reason);
+    EXPECT_EQ(*reason, "");
+}
+
+TEST_F(KorvexRegister, WrongPasswordReportsCodeAndPhrase)
+{
+    Open(MakeProfile("alice", "wrong", KamailioPort()));
+    const auto reason = WaitRegistration(0);
+    ASSERT_TRUE(reason);
+    EXPECT_EQ(*reason, "401 Unauthorized");
+}
+
+TEST_F(KorvexRegister, TooShortPeriodFollowsMinExpires)
+{
+    auto p = MakeProfile("bob", "bobpw", KamailioPort());
+    p.RegisterPeriod = 2;
+    Open(p);
+    ASSERT_TRUE(WaitRegistration(2));
+    EXPECT_NE(Trace().find("423"), std::string::npos);
+}
+
+TEST_F(KorvexRegister, StaleNonceRetriedWithFreshCredentials)
+{
+    const int port = FreePort();
+    TPeer registrar(ScratchFolder("register_stale"), "sipp.log",
+                    SippArgs("register_stale.xml", port, FreePort(), {}));
+    auto p = MakeProfile("carol", "carolpw", 0);
+    p.Gateway = "127.0.0.1:" + std::to_string(port);
+    p.Register = true;
+    Open(p);
+    const auto reason = WaitRegistration(2);
+    EXPECT_TRUE(reason) << registrar.Log();
+    EXPECT_FALSE(WaitRegistration(0, std::chrono::milliseconds(100)));
+    client->Listen(false);
+    EXPECT_EQ(registrar.Wait(std::chrono::seconds(10)), 0) << registrar.Log();
+}
+
+TEST_F(KorvexRegister, ListenOffUnregisters)
+{
+    Open(MakeProfile("alice", "alicepw", KamailioPort()));
+    ASSERT_TRUE(WaitRegistration(2));
+    client->Listen(false);
+    const auto reason = WaitRegistration(0);
+    ASSERT_TRUE(reason);
+    EXPECT_EQ(*reason, "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_NE(Trace().find("expires=0"), std::string::npos);
+}
+
+} // namespace
+} // namespace korvextest

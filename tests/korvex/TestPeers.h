@@ -1,0 +1,53 @@
+// What the driver tests need around the driver: the test data folder and its profile file, free
+// loopback ports, the shared kamailio, and sipp/baresip processes started for one test.
+#pragma once
+
+#include "Profile.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace korvextest {
+
+// Points the data folder of this process at a fresh temporary folder (once per process) and
+// returns the profile file path the driver will read.
+std::string PrepareDataFolder();
+// A profile for `user` at the shared kamailio (or no gateway when kamailioPort is 0).
+profiles::TProfile MakeProfile(const std::string& user, const std::string& password, int kamailioPort);
+void WriteProfile(const profiles::TProfile& profile);
+
+// A UDP (and TCP) port on 127.0.0.1 that is free now.
+int FreePort();
+// The port of the kamailio the fixture started; 0 when none.
+int KamailioPort();
+std::string SippScenario(const std::string& name);
+std::string ScratchFolder(const std::string& name);
+// A copy of a sipp scenario with texts replaced (sipp reads status codes before its own keys).
+std::string ScenarioCopy(const std::string& name, const std::string& folder,
+                         const std::vector<std::pair<std::string, std::string>>& replacements);
+
+// A child process with its output in a log file; TERM then KILL when destroyed.
+class TPeer {
+public:
+    TPeer(const std::string& folder, const std::string& logName, const std::vector<std::string>& argv);
+    ~TPeer();
+    TPeer(const TPeer&) = delete;
+    TPeer& operator=(const TPeer&) = delete;
+    // Exit status, or -1 when it did not end in time.
+    int Wait(std::chrono::milliseconds timeout);
+    void Stop();
+    std::string Log() const;
+    bool Running();
+
+private:
+    int pid = -1;
+    int status = -1;
+    std::string logPath;
+};
+
+// sipp with the usual safety options (loopback, -nostdin, a time-out), run in a scratch folder.
+std::vector<std::string> SippArgs(const std::string& scenario, int localPort, int mediaPort,
+                                  const std::vector<std::string>& more);
+
+} // namespace korvextest
