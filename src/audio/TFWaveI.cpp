@@ -36,7 +36,10 @@ int TWaveI::Open(uint32_t periodBytes) {
     dataEnabled = true;
     {
         std::lock_guard ringGuard(ringLock);
-        captured = std::make_unique<TDataBufferFIFO>(std::max<uint32_t>(period, block) * CapturePeriods);
+        // The server hands over whatever blocks its source produces, which may be far larger than the
+        // period asked for: hold at least a second.
+        captured = std::make_unique<TDataBufferFIFO>(
+            std::max(std::max<uint32_t>(period, block) * CapturePeriods, Format().nAvgBytesPerSec));
         capturePeriod = period;
         serverPath = UseDirectSound();
     }

@@ -35,6 +35,14 @@ std::unique_ptr<AlsaStream> AlsaStream::Create(Direction direction, const std::s
                            SND_PCM_ACCESS_RW_INTERLEAVED, format.Channels, format.Rate, 1,
                            periodMicros * PeriodsInBuffer) < 0)
         return nullptr;
+    // Start with the first period rather than a full buffer, so that the last chunks before a pause are
+    // played rather than left waiting for more.
+    snd_pcm_sw_params_t* sw = nullptr;
+    snd_pcm_sw_params_alloca(&sw);
+    if (snd_pcm_sw_params_current(s->pcm, sw) < 0 ||
+        snd_pcm_sw_params_set_start_threshold(s->pcm, sw, s->period / format.BlockAlign()) < 0 ||
+        snd_pcm_sw_params(s->pcm, sw) < 0)
+        return nullptr;
     if (direction == Direction::Capture && snd_pcm_start(s->pcm) < 0)
         return nullptr;
     s->worker = std::thread([raw = s.get()] { raw->run(); });
@@ -122,11 +130,14 @@ bool AlsaStream::transfer(const Chunk& chunk) {
         bytes = scratch.data();
     }
     const snd_pcm_uframes_t total = chunk.bytes / format.BlockAlign();
+    // Period by period, so that a close waits for one period at most, not for a long chunk.
+    const snd_pcm_uframes_t step = std::max<snd_pcm_uframes_t>(1, period / format.BlockAlign());
     snd_pcm_uframes_t done = 0;
-    while (done < total) {
+    while (done < total && !stopping) {
         uint8_t* at = bytes + done * format.BlockAlign();
-        const snd_pcm_sframes_t n = direction == Direction::Playback ? snd_pcm_writei(pcm, at, total - done)
-                                                                     : snd_pcm_readi(pcm, at, total - done);
+        const snd_pcm_uframes_t n0 = std::min(step, total - done);
+        const snd_pcm_sframes_t n =
+            direction == Direction::Playback ? snd_pcm_writei(pcm, at, n0) : snd_pcm_readi(pcm, at, n0);
         if (n >= 0) {
             done += snd_pcm_uframes_t(n);
             continue;

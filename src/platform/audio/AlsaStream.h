@@ -5,6 +5,7 @@
 
 #include <alsa/asoundlib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -52,7 +53,7 @@ private:
     std::condition_variable wake;
     std::deque<Chunk> chunks;
     double volume = 1.0;
-    bool stopping = false;
+    std::atomic<bool> stopping{false};
     bool lost = false;
     std::thread worker;
 };

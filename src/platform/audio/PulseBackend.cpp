@@ -125,7 +125,12 @@ bool PulseBackendImpl::connectLocked() {
     const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
                                              PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK_INPUT |
                                              PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT);
-    Wait(pa_context_subscribe(context, mask, nullptr, nullptr));
+    Wait(pa_context_subscribe(
+        context, mask,
+        [](pa_context*, int, void* user) {
+            pa_threaded_mainloop_signal(static_cast<PulseBackendImpl*>(user)->mainLoop, 0);
+        },
+        this));
     Wait(pa_context_get_server_info(
         context, [](pa_context*, const pa_server_info* info, void* user) {
             auto* self = static_cast<PulseBackendImpl*>(user);
