@@ -50,14 +50,16 @@ void TProfileStore::LoadProfileList() {
     } catch (const std::exception&) {
         log("error loading file");
     }
-    LoadProfile(selected.empty() ? std::string(DefaultProfileName) : selected);
+    LoadProfile(selected);
 }
 
 TProfile TProfileStore::LoadProfile(const std::string& name) {
-    log("Loading profile " + quoted(name) + " from configuration file: " + Path());
-    currentProfileName = name;
+    // An empty box names the profile a save would create, never the keys outside any section.
+    const std::string section = name.empty() ? std::string(DefaultProfileName) : name;
+    log("Loading profile " + quoted(section) + " from configuration file: " + Path());
+    currentProfileName = section;
     file.Reload();
-    const TProfile profile = ReadProfile(file.Ini(), name);
+    const TProfile profile = ReadProfile(file.Ini(), section);
     if (OnProfileLoaded)
         OnProfileLoaded(profile);
     return profile;

@@ -59,7 +59,8 @@ public:
     // provider page.
     void LoadProfileList();
     // cbSIPProfileClick: loads the named profile (it becomes the current profile) and raises
-    // OnProfileLoaded. A name that is no profile gives the defaults under that name.
+    // OnProfileLoaded. A name that is no profile gives the defaults under that name; an empty name
+    // stands for "Settings".
     TProfile LoadProfile(const std::string& name);
 
     // Writes page into the section name (empty: "Settings") and makes it the selected profile.

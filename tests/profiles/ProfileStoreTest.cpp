@@ -269,3 +269,9 @@ TEST_F(ProfileStore, WizardResultIsSwitchedTo) {
     EXPECT_EQ(Names(), (V{"Work", "Home", "Spare", "Wizard"}));
     EXPECT_EQ(IniFile(path).ReadString("Wizard", "UserName"), "Callwright") << "saved with every key";
 }
+
+TEST_F(ProfileStore, EmptyNameNeverReadsKeysOutsideSections) {
+    Write("UserName=outside\n[Work]\nUserName=w\n");
+    EXPECT_EQ(store->LoadProfile("").UserName, "Callwright");
+    EXPECT_EQ(store->CurrentProfileName(), "Settings");
+}
