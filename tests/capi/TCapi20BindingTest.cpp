@@ -3,6 +3,9 @@
 #include "CapiFixture.h"
 
 #include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -10,6 +13,20 @@ namespace {
 using scripted::Call;
 
 class Binding : public CapiFixture {};
+
+// Whether a thread of this process carries the name, waiting a little for it to start.
+bool threadNamed(const std::string& name) {
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::string comm;
+            std::getline(std::ifstream(task.path() / "comm"), comm);
+            if (comm == name)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
 
 TEST_F(Binding, OpenRegistersAndCloseReleases) {
     ASSERT_TRUE(Open());
@@ -28,6 +45,7 @@ TEST_F(Binding, OpenRegistersAndCloseReleases) {
     EXPECT_TRUE(Logged("Register: 240 bytes blocksize"));
     EXPECT_TRUE(Dumped("Register"));
     EXPECT_TRUE(capi.Profile().DTMF);
+    EXPECT_TRUE(threadNamed("CAPI"));
 
     // A second open while open loads nothing.
     ClearLines();
