@@ -22,7 +22,10 @@ TSipCall::TSipCall(TSipEngine& owner, std::uint16_t id) : engine(owner), plci(id
 TSipCall::~TSipCall()
 {
     // Dereferencing the session sends the CANCEL, BYE or 486 its state needs.
+    if (offer && !session && !answeredOffer)
+        sip_treply(nullptr, engine.Sip(), offer, 486, "Busy Here");
     session = static_cast<struct sipsess*>(mem_deref(session));
+    mem_deref(const_cast<struct sip_msg*>(offer));
     sdp = static_cast<struct sdp_session*>(mem_deref(sdp));
 }
 
@@ -91,38 +94,71 @@ std::uint16_t TSipCall::Accept(const struct sip_msg* msg)
             return 488;
     }
     remoteIdentity = UserAtHost(msg->from.uri);
-    const TKorvexAccount& account = engine.Account();
-    const int err = sipsess_accept(&session, engine.SessionSocket(), msg, 100, "Trying", account.user.c_str(),
-                                   SdpType, nullptr, TSipEngine::AuthHandler, &engine, false, offerHandler,
-                                   answerHandler, establishedHandler, infoHandler, nullptr, closeHandler, this,
-                                   "");
-    return err ? 500 : 0;
+    offer = static_cast<const struct sip_msg*>(mem_ref(const_cast<struct sip_msg*>(msg)));
+    sip_reply(engine.Sip(), msg, 100, "Trying");
+    return 0;
+}
+
+int TSipCall::startSession(std::uint16_t code, const char* phrase, struct mbuf* desc)
+{
+    return sipsess_accept(&session, engine.SessionSocket(), offer, code, phrase, engine.Account().user.c_str(),
+                          SdpType, desc, TSipEngine::AuthHandler, &engine, false, offerHandler, answerHandler,
+                          establishedHandler, infoHandler, nullptr, closeHandler, this, "");
+}
+
+bool TSipCall::IsRetransmission(const struct sip_msg* invite) const
+{
+    return offer && !session && !pl_cmp(&invite->callid, &offer->callid) && invite->cseq.num == offer->cseq.num;
+}
+
+bool TSipCall::Cancelled(const struct sip_msg* cancel)
+{
+    if (!offer || session || pl_cmp(&cancel->callid, &offer->callid) || cancel->cseq.num != offer->cseq.num)
+        return false;
+    sip_reply(engine.Sip(), cancel, 200, "OK");
+    sip_treply(nullptr, engine.Sip(), offer, 487, "Request Terminated");
+    answeredOffer = true;
+    end(0, "", CauseNormalClearing);
+    return true;
 }
 
 void TSipCall::Alert()
 {
-    if (session && !established && !alerted) {
-        alerted = true;
+    if (outgoing || established || alerted || ended)
+        return;
+    alerted = true;
+    if (!session) {
+        if (startSession(180, "Ringing", nullptr))
+            end(500, "Server Internal Error", SipCodeToCause(500));
+    }
+    else {
         sipsess_progress(session, 180, "Ringing", nullptr, "");
     }
 }
 
 void TSipCall::Answer()
 {
-    if (!session || established || outgoing)
+    if (established || outgoing || ended)
         return;
     struct mbuf* desc = nullptr;
-    if (sdp_encode(&desc, sdp, !media.Configured()) == 0)
-        sipsess_answer(session, 200, "OK", desc, "");
+    int err = sdp_encode(&desc, sdp, !media.Configured());
+    if (!err)
+        err = session ? sipsess_answer(session, 200, "OK", desc, "") : startSession(200, "OK", desc);
     mem_deref(desc);
+    if (err)
+        end(500, "Server Internal Error", SipCodeToCause(500));
 }
 
 void TSipCall::Reject(std::uint16_t code, const char* phrase)
 {
-    if (session && !established && !outgoing) {
+    if (established || outgoing || ended)
+        return;
+    if (session)
         sipsess_reject(session, code, phrase, "");
-        end(0, "", SipCodeToCause(code));
-    }
+    else
+        sip_treply(nullptr, engine.Sip(), offer, code, phrase);
+    answeredOffer = true;
+    end(0, "", SipCodeToCause(code));
 }
 
 void TSipCall::Hangup()

@@ -24,8 +24,13 @@ public:
     // Outgoing: INVITE with an SDP offer.
     int Connect(const std::string& uri, bool anonymous);
     // Incoming: takes the INVITE (its SDP offer, if any); returns the SIP code to refuse it with,
-    // or 0 when accepted (100 Trying sent).
+    // or 0 when taken (100 Trying sent; the session starts with the 180 or the 200).
     std::uint16_t Accept(const struct sip_msg* msg);
+    // A CANCEL for the INVITE not yet answered with 180 or 200 (libre has no transaction for it
+    // yet); true when it was ours.
+    bool Cancelled(const struct sip_msg* cancel);
+    // The same INVITE again before a session exists.
+    bool IsRetransmission(const struct sip_msg* invite) const;
     void Alert();
     void Answer();
     void Reject(std::uint16_t code, const char* phrase);
@@ -48,6 +53,7 @@ private:
     static void closeHandler(int err, const struct sip_msg* msg, void* arg);
 
     bool hasSdp(const struct sip_msg* msg) const;
+    int startSession(std::uint16_t code, const char* phrase, struct mbuf* desc);
     // Takes a remote description; false when it is unusable.
     bool takeDescription(const struct sip_msg* msg, bool offer);
     void end(std::uint16_t code, const std::string& phrase, std::uint8_t cause);
@@ -55,6 +61,7 @@ private:
     TSipEngine& engine;
     std::uint16_t plci;
     struct sipsess* session = nullptr;
+    const struct sip_msg* offer = nullptr; // the incoming INVITE until a session takes it
     struct sdp_session* sdp = nullptr;
     struct sdp_media* sdpMedia = nullptr;
     TMedia media;
@@ -67,6 +74,7 @@ private:
     bool localHold = false;
     bool holdPending = false;
     bool ended = false;
+    bool answeredOffer = false; // a final response went out without a session
 };
 
 } // namespace korvex

@@ -561,7 +561,16 @@ bool TSipEngine::onRequest(const struct sip_msg* msg)
         onMessageRequest(msg);
         return true;
     }
+    if (!pl_strcmp(&msg->met, "CANCEL")) {
+        for (auto& [plci, call] : calls)
+            if (!call->Ended() && call->Cancelled(msg))
+                return true;
+        return false;
+    }
     if (!pl_strcmp(&msg->met, "INVITE") && !pl_isset(&msg->to.tag)) {
+        for (auto& [plci, call] : calls)
+            if (!call->Ended() && call->IsRetransmission(msg))
+                return true;
         if (shuttingDown || calls.size() >= MaxCalls) {
             sip_reply(sip, msg, 486, "Busy Here");
             return true;
@@ -621,7 +630,9 @@ void TSipEngine::onMessageRequest(const struct sip_msg* msg)
         return;
     }
     sip_reply(sip, msg, 200, "OK");
-    const std::string text(reinterpret_cast<const char*>(mbuf_buf(msg->mb)), size);
+    std::string text(reinterpret_cast<const char*>(mbuf_buf(msg->mb)), size);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
     std::string name = BoundedText(msg->from.dname, 128);
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
         name = name.substr(1, name.size() - 2);

@@ -3,7 +3,7 @@
 # in the given folder. Usage: start.sh <config template> <work folder>
 set -euo pipefail
 template=$1
-work=$2
+work=$(realpath -m "$2")
 mkdir -p "$work"
 if [ -f "$work/kamailio.pid" ] && kill -0 "$(cat "$work/kamailio.pid")" 2>/dev/null; then
     kill -TERM "$(cat "$work/kamailio.pid")" || true

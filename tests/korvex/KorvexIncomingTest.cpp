@@ -1,0 +1,101 @@
+// Incoming calls through kamailio from sipp callers: answered with echoed speech, cancelled while
+// ringing, refused with the SIP code each reject value maps to.
+#include "DriverTest.h"
+
+namespace korvextest {
+namespace {
+
+class KorvexIncoming : public DriverTest {
+protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        if (!KamailioPort())
+            GTEST_SKIP() << "kamailio fixture not running";
+    }
+    // alice registered at kamailio, ready for calls.
+    void OpenRegistered()
+    {
+        Open(MakeProfile("alice", "alicepw", KamailioPort()));
+        ASSERT_TRUE(WaitRegistration(2));
+    }
+    void StartCaller(const std::string& scenario, std::vector<std::string> more = {})
+    {
+        const std::string folder = ScratchFolder(scenario.substr(scenario.find_last_of('/') + 1));
+        std::vector<std::string> args = SippArgs(scenario, FreePort(), FreePort(), {"127.0.0.1:" + std::to_string(KamailioPort()), "-s", "alice"});
+        args.insert(args.end(), more.begin(), more.end());
+        caller = std::make_unique<TPeer>(folder, "sipp.log", args);
+    }
+    std::unique_ptr<TPeer> caller;
+};
+
+TEST_F(KorvexIncoming, AnsweredCallDeliversPartiesAndSpeech)
+{
+    OpenRegistered();
+    StartCaller("uac", {"-rtp_echo", "-d", "2500"});
+    auto offered = client->WaitFor(CapiCmd::Connect, CapiSub::Ind);
+    ASSERT_TRUE(offered) << caller->Log();
+    const std::uint32_t plci = offered->id;
+    TCapiMessage r = offered->Reader();
+    EXPECT_EQ(r.ReadWord(), 16); // telephony
+    const auto called = r.ReadStruct();
+    EXPECT_EQ(std::string(called.begin() + 1, called.end()), "alice@127.0.0.1");
+    const auto calling = r.ReadStruct();
+    ASSERT_GE(calling.size(), 2u);
+    EXPECT_EQ(calling[1], 0x80);
+    EXPECT_EQ(std::string(calling.begin() + 2, calling.end()), "sipp@127.0.0.1");
+
+    client->Simple(CapiCmd::Alert, CapiSub::Req, plci);
+    EXPECT_TRUE(client->WaitFor(CapiCmd::Alert, CapiSub::Conf));
+    client->ConnectResp(plci, 0);
+    ASSERT_TRUE(client->WaitFor(CapiCmd::ConnectActive, CapiSub::Ind));
+    const std::uint32_t ncci = StartSpeech(plci);
+    SendTone(ncci, 1000, 1000);
+    EXPECT_GT(ToneLevel(client->Speech(ncci), 1000, sampleRate), 0.05);
+    // The caller hangs up: speech ends first, then the call with normal clearing.
+    EXPECT_TRUE(client->WaitFor(CapiCmd::DisconnectB3, CapiSub::Ind, std::chrono::seconds(5)));
+    auto disconnect = WaitDisconnect(plci);
+    ASSERT_TRUE(disconnect);
+    EXPECT_EQ(disconnect->Reader().ReadWord(), 0x3490);
+    EXPECT_EQ(caller->Wait(std::chrono::seconds(10)), 0) << caller->Log();
+}
+
+TEST_F(KorvexIncoming, CallerCancelsWhileRinging)
+{
+    OpenRegistered();
+    StartCaller("uac_cancel.xml");
+    auto offered = client->WaitFor(CapiCmd::Connect, CapiSub::Ind);
+    ASSERT_TRUE(offered) << caller->Log();
+    client->Simple(CapiCmd::Alert, CapiSub::Req, offered->id);
+    auto disconnect = WaitDisconnect(offered->id);
+    ASSERT_TRUE(disconnect);
+    EXPECT_EQ(disconnect->Reader().ReadWord(), 0x3490);
+    EXPECT_EQ(caller->Wait(std::chrono::seconds(10)), 0) << caller->Log();
+}
+
+struct TReject {
+    std::uint16_t reject;
+    int code;
+};
+
+class KorvexRejected : public KorvexIncoming, public ::testing::WithParamInterface<TReject> {};
+
+TEST_P(KorvexRejected, RejectValueMapsToSipCode)
+{
+    OpenRegistered();
+    const TReject r = GetParam();
+    StartCaller(ScenarioCopy("uac_refused.xml", ScratchFolder("uac_refused"), {{"[code]", std::to_string(r.code)}}));
+    auto offered = client->WaitFor(CapiCmd::Connect, CapiSub::Ind);
+    ASSERT_TRUE(offered) << caller->Log();
+    client->ConnectResp(offered->id, r.reject);
+    EXPECT_TRUE(WaitDisconnect(offered->id));
+    EXPECT_EQ(caller->Wait(std::chrono::seconds(10)), 0) << caller->Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, KorvexRejected,
+                         ::testing::Values(TReject{1, 480}, TReject{2, 603}, TReject{3, 486}, TReject{5, 488},
+                                           TReject{8, 480}, TReject{201, 480}),
+                         [](const auto& info) { return std::to_string(info.param.reject); });
+
+} // namespace
+} // namespace korvextest
