@@ -1,13 +1,4 @@
-// Program entry: creates the application and the main window.
-#include <QApplication>
-#include <QMainWindow>
+// Program entry: the single-instance rule, the hand-over of a second start, and the main window.
+#include "Startup.h"
 
-#include "ProgramPath.h"
-
-int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QString::fromStdString(platform::BaseName()));
-    window.show();
-    return QApplication::exec();
-}
+int main(int argc, char* argv[]) { return mainform::RunProgram(argc, argv); }

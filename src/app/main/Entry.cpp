@@ -1,0 +1,83 @@
+// The program entry: single-instance rule, hand-over by a second start, and the main window's run.
+#include "InstanceChannel.h"
+#include "InstanceLock.h"
+#include "HandOver.h"
+#include "Startup.h"
+#include "TMainForm.h"
+
+#include "DebugLog.h"
+#include "Folders.h"
+#include "ProgramPath.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QSessionManager>
+
+#include <cstdlib>
+
+namespace mainform {
+
+TStartup StartupOfThisProgram(const QStringList& params) {
+    TStartup startup;
+    startup.Params = params;
+    startup.ProgramPath = platform::ExecutablePath();
+    startup.BaseName = platform::BaseName();
+    startup.ResourcesFolder = platform::ResourcesFolder();
+    startup.DataFolder = platform::DataFolder();
+    startup.RuntimeFolder = RuntimeFolder();
+    startup.Portable = platform::IsPortableLayout(platform::ProgramFolder());
+    // Developer switch: a driver built elsewhere. Relative paths would load whatever the current
+    // folder holds, so only absolute ones count.
+    if (const char* driver = std::getenv(DriverOverrideVariable); driver && *driver == '/')
+        startup.DriverOverride = driver;
+    startup.XdgHomes = UserXdgHomes();
+    return startup;
+}
+
+bool WantsStartMinimised(const QStringList& params) {
+    return !params.isEmpty() && params.first().toUpper() == "/MINIMIZE";
+}
+
+bool HandOverToRunningCopy(const TStartup& startup) {
+    QString socketPath = InstanceSocketPath(QString::fromStdString(startup.RuntimeFolder),
+                                            QString::fromStdString(startup.BaseName));
+    if (!QFileInfo::exists(socketPath))
+        return false; // no running window of that base name
+    if (!startup.Params.isEmpty())
+        WriteHandOver(startup.MainSettingsPath(), startup.FirstParam().toStdString());
+    return SendInterProcess(socketPath);
+}
+
+int RunProgram(int argc, char* argv[]) {
+    QStringList params;
+    for (int i = 1; i < argc; ++i)
+        params << QString::fromLocal8Bit(argv[i]);
+    TStartup startup = StartupOfThisProgram(params);
+    auto debugLog = std::make_unique<app::TDebugLog>(startup.BaseName); // holds the start-up line
+
+    InstanceLock lock(startup.RuntimeFolder, startup.ProgramPath);
+    if (!lock.IsFirstInstance()) {
+        QCoreApplication app(argc, argv);
+        HandOverToRunningCopy(startup);
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Callwright");
+    // The window may hide in the tray; the program ends when it is closed, not when it is hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
+    TMainForm form(startup, std::move(debugLog));
+    if (WantsStartMinimised(params))
+        form.SetStartMinimised();
+    QObject::connect(&form, &TMainForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
+                     [&form](QSessionManager&) { form.SystemShutdown(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, [&form] {
+        if (!form.IsClosed())
+            form.SystemShutdown();
+    });
+    form.show();
+    return QApplication::exec();
+}
+
+} // namespace mainform

@@ -1,0 +1,155 @@
+// TMainForm: construction (FormCreate), the status bar, and the routing of Qt events to the handlers.
+#include "TMainForm.h"
+
+#include "DebugLog.h"
+#include "InstanceChannel.h"
+#include "MainEvents.h"
+#include "PowerWatch.h"
+#include "TFCapi20.h"
+#include "ui_TMainForm.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QWindowStateChangeEvent>
+
+// Resources of a static library register only when asked to, outside any namespace.
+static void initResources() { Q_INIT_RESOURCE(mainform); }
+
+namespace mainform {
+
+TMainForm::TMainForm(TStartup startupValues, std::unique_ptr<app::TDebugLog> debugLog, QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), startup(std::move(startupValues)),
+      DebugLog(debugLog ? std::move(debugLog) : std::make_unique<app::TDebugLog>(startup.BaseName)),
+      Capi(std::make_unique<TCapi20>()) {
+    initResources();
+    ui->setupUi(this);
+    FormCreate();
+}
+
+TMainForm::~TMainForm() { FormDestroy(); }
+
+void TMainForm::FormCreate() {
+    startMinimised = false;
+    systemShutdown = false;
+    inTray = windowState().testFlag(Qt::WindowMinimized);
+    firstActivation = true;
+
+    TrayIcon = new QSystemTrayIcon(windowIcon(), this);
+    connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            RestoreAndRaise();
+    });
+
+    QFont formFont = font();
+    if (formFont.pointSizeF() > 10)
+        formFont.setPointSizeF(10);
+    setFont(formFont);
+
+    // The menu twins show the same pictures as their tool buttons.
+    const std::pair<QAction*, QToolButton*> twins[] = {
+        {ui->mnuConnect, ui->btConnect},       {ui->mnuDisconnect, ui->btDisconnect},
+        {ui->mnuHold, ui->btHold},             {ui->mnuConference, ui->btConference},
+        {ui->mnuDiversion, ui->btDiversion},   {ui->mnuDND, ui->btDND},
+        {ui->mnuCallWaiting, ui->btCallWaiting}, {ui->mnuAnonymous, ui->btAnonymous},
+        {ui->mnuShowPages, ui->btShowPages}};
+    for (auto [action, button] : twins)
+        action->setIcon(button->icon());
+
+    buildStatusBar();
+    ui->Pages->setTabVisible(ui->Pages->indexOf(ui->TabForwarding), false);
+    ui->Pages->setTabVisible(ui->Pages->indexOf(ui->TabNeighbours), false);
+
+    connect(ui->btConnect, &QToolButton::clicked, this, &TMainForm::btConnectClick);
+    connect(ui->mnuConnect, &QAction::triggered, this, &TMainForm::btConnectClick);
+    connect(ui->cbNumber->lineEdit(), &QLineEdit::returnPressed, this, &TMainForm::btConnectClick);
+    connect(ui->mnuCallToURL, &QAction::triggered, this, &TMainForm::mnuCallToURLClick);
+    connect(ui->mnuExit, &QAction::triggered, this, &QWidget::close);
+    connectSettingsCommands();
+
+    Timer.setInterval(timerPeriodMs);
+    connect(&Timer, &QTimer::timeout, this, &TMainForm::TimerTimer);
+}
+
+void TMainForm::buildStatusBar() {
+    // Panels: 0 profile box, 1 registration LED, 2 TLS image, 3 status text.
+    cbProfiles = new QComboBox(this);
+    cbProfiles->setObjectName("cbProfiles");
+    cbProfiles->setMinimumWidth(140);
+    LED = new QLabel(this);
+    LED->setObjectName("LED");
+    LED->setPixmap(QIcon(":/icons/led_off.svg").pixmap(16, 16));
+    LED->setToolTip(tr("not registered"));
+    imgTLS = new QLabel(this);
+    imgTLS->setObjectName("imgTLS");
+    imgTLS->setPixmap(QIcon(":/icons/tls.svg").pixmap(16, 16));
+    imgTLS->setVisible(false);
+    imgEncrypted = new QLabel(this);
+    imgEncrypted->setObjectName("imgEncrypted");
+    imgEncrypted->setPixmap(QIcon(":/icons/encrypted.svg").pixmap(16, 16));
+    imgEncrypted->setVisible(false);
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName("lblStatus");
+    statusBar()->addWidget(cbProfiles);
+    statusBar()->addWidget(LED);
+    statusBar()->addWidget(imgTLS);
+    statusBar()->addWidget(imgEncrypted);
+    statusBar()->addWidget(lblStatus, 1);
+}
+
+QString TMainForm::StatusText() const { return lblStatus->text(); }
+void TMainForm::SetStatusText(const QString& text) { lblStatus->setText(text); }
+
+bool TMainForm::event(QEvent* event) {
+    if (IsMainMessage(event->type())) {
+        handleMessage(event->type(), static_cast<TMessageEvent*>(event)->WParam);
+        return true;
+    }
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QMainWindow::event(event);
+}
+
+void TMainForm::handleMessage(QEvent::Type type, qintptr wParam) {
+    Q_UNUSED(wParam);
+    if (type == WM_INTERPROCESS)
+        WMInterProcess();
+    // The audio, driver and editor messages get their handlers with their subsystems.
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    FormShow();
+    // A window that never gets activated (no window manager, started minimised) still initialises.
+    if (firstActivation)
+        QMetaObject::invokeMethod(this, &TMainForm::FormActivate, Qt::QueuedConnection);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (closed || FormClose()) {
+        closed = true;
+        event->accept();
+        emit Closed();
+    } else {
+        event->ignore();
+    }
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    bool minimised = windowState().testFlag(Qt::WindowMinimized);
+    if (minimised && !change->oldState().testFlag(Qt::WindowMinimized)) {
+        if (firstActivation)
+            startMinimised = true; // honoured at the end of the first activation
+        else
+            MinimiseToTray();
+    }
+}
+
+} // namespace mainform

@@ -1,0 +1,171 @@
+// TMainForm: the main window, which is also the controller of the whole program. Its life-cycle
+// handlers, device opening, settings effects and debug page live in TMainForm_*.cpp by concern.
+// Everything here runs on the main (GUI) thread; other threads reach it only by posting TMessageEvents.
+#pragma once
+
+#include "DebugLog.h"
+#include "MainSettings.h"
+#include "Startup.h"
+
+#include <QEvent>
+#include <QMainWindow>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QLabel;
+class QSystemTrayIcon;
+class TCapi20;
+
+namespace Ui {
+class TMainForm;
+}
+
+namespace mainform {
+
+class InstanceChannel;
+class PowerWatch;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // debugLog: the log that holds the start-up line since process start; a new one when empty.
+    explicit TMainForm(TStartup startup, std::unique_ptr<app::TDebugLog> debugLog = nullptr,
+                       QWidget* parent = nullptr);
+    ~TMainForm() override; // runs FormDestroy
+
+    // Set by the entry for "/MINIMIZE"; honoured at the end of the first activation.
+    void SetStartMinimised() { startMinimised = true; }
+    bool FirstActivationPending() const { return firstActivation; }
+    bool InTray() const { return inTray; }
+    bool IsClosed() const { return closed; }
+    const TStartup& Startup() const { return startup; }
+    const app::TMainSettings& MainSettings() const { return Settings; }
+    QString StatusText() const;
+
+    // Puts the number of a call link into the number box and runs the connect command.
+    void DialFromText(const QString& text);
+    // Brings the window back from minimised or tray state to the front.
+    void RestoreAndRaise();
+    // Session end (log-off, shutdown): closes without the close question.
+    void SystemShutdown();
+    // Closes everything, opens the driver and sends the start-up requests.
+    void OpenDevice();
+    // Hangs up every call, closes the device and the sound devices.
+    void CloseAll();
+
+    void AddLogLine(const QString& text, bool forced = false);
+    void LogStamped(const QString& message); // time stamp + ": " + message
+
+public slots:
+    void btConnectClick();
+    void btShowPagesClick();
+    void mnuCallToURLClick();
+    void mnuDebugEnabledClick();
+    void mnuDebugClick();
+    void mnuMessageClick();
+    void mnuShowSystrayIconClick();
+    void mnuShowToolbarButtonsClick();
+    void mnuHelpClick();
+    void TimerTimer();
+
+signals:
+    // The connect command with the number box's text; dialling itself subscribes here.
+    void ConnectCommand(const QString& number);
+    // The first activation wants the configuration wizard (no profile file, or "/WIZARD").
+    void WizardRequested();
+    // The window accepted its close: the program ends.
+    void Closed();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // Life cycle (TMainForm.cpp, TMainForm_Startup.cpp)
+    void FormCreate();
+    void FormActivate();
+    void FormShow();
+    bool FormClose(); // false: the close is cancelled
+    void FormDestroy();
+    void runFirstActivation();
+    void buildStatusBar();
+    void resetOverlayIcons();
+    void WMInterProcess();
+    void handleMessage(QEvent::Type type, qintptr wParam);
+    bool isCallLinkRegistered() const;
+    bool WizardWanted() const;
+    void SetStatusText(const QString& text);
+
+    // Settings in the window (TMainForm_Settings.cpp)
+    void connectSettingsCommands();
+    void LoadMainSettings();
+    void SaveMainSettings();
+    void ApplyStoredBounds();
+    void ApplyConfigVisibility();
+    void ApplyDisableFeatures();
+    void CheckSampleRateItem();
+    void BuildLanguageMenu();
+    bool SetLanguage(int language);
+    int LanguageCount() const;
+    void SetCompactWindow(bool compact);
+    int callAreaHeight() const;
+    void ShowPage(QWidget* tab, bool shown, bool activate);
+    void SetTrayIconVisible(bool shown);
+    void MinimiseToTray();
+    void ShowHelp(int topic);
+    std::vector<QAction*> sampleRateItems() const;
+
+    // Debug page (TMainForm_Log.cpp)
+    void StartLogFile();
+    void ShowPendingLogLines();
+
+    // Device (TMainForm_Device.cpp)
+    void SelectProfileOfProfileFile();
+    void StartPowerWatch();
+
+    static constexpr int timerPeriodMs = 1000;
+    static constexpr int debugPageLines = 8192;
+
+    std::unique_ptr<Ui::TMainForm> ui;
+    TStartup startup;
+    std::unique_ptr<app::TDebugLog> DebugLog;
+    app::TMainSettings Settings;
+    std::unique_ptr<TCapi20> Capi;
+    std::unique_ptr<InstanceChannel> channel;
+    std::unique_ptr<PowerWatch> powerWatch;
+
+    // Start-up state
+    bool firstActivation = false;
+    bool startMinimised = false;
+    bool inTray = false;
+    bool boundsPending = false;
+    bool systemShutdown = false;
+    bool closed = false;
+    bool destroyed = false;
+    std::thread::id mainThreadId;
+    int timerTicks = 0;
+
+    QStringList numberHistory; // most recent first
+    QStringList comboItems;
+
+    // Owned by the window through Qt's parent links.
+    QSystemTrayIcon* TrayIcon = nullptr;
+    QActionGroup* languageItems = nullptr;
+    QComboBox* cbProfiles = nullptr;
+    QLabel* LED = nullptr;
+    QLabel* imgTLS = nullptr;
+    QLabel* imgEncrypted = nullptr;
+    QLabel* lblStatus = nullptr;
+    QTimer Timer;
+};
+
+} // namespace mainform

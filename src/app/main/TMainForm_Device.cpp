@@ -1,0 +1,56 @@
+// TMainForm: opening the telephony device (SIP driver, else the ISDN adapter), the mode shown in the
+// status bar, the start-up requests, close-all, and standby/resume.
+#include "TMainForm.h"
+
+#include "DebugLog.h"
+#include "DeviceChoice.h"
+#include "ProfileFile.h"
+#include "PowerWatch.h"
+#include "TFCapi20.h"
+#include "ui_TMainForm.h"
+
+#include <QComboBox>
+
+namespace mainform {
+
+void TMainForm::OpenDevice() {
+    CloseAll();
+    SetStatusText("opening device...");
+    std::string opened;
+    for (const auto& path : DriverCandidates(startup.ResourcesFolder, startup.DriverOverride)) {
+        if (Capi->OpenDevice(path)) {
+            opened = path;
+            break;
+        }
+    }
+    if (opened.empty()) {
+        SetStatusText("error opening device");
+        return;
+    }
+    SetStatusText(IsIsdnAdapter(opened) ? "CAPI mode active" : "SIP mode active");
+    // The driver traces, the listen, sample-rate and supported-services requests follow here with the
+    // call-control and manufacturer requests of the CAPI client.
+    SelectProfileOfProfileFile();
+}
+
+void TMainForm::SelectProfileOfProfileFile() {
+    // The driver has just read the same selection; the box shows which profile that was.
+    profiles::TProfileFile file(startup.ProfileFilePath());
+    QString name = QString::fromStdString(file.RepairSelectedProfileName());
+    if (int index = cbProfiles->findText(name); index >= 0)
+        cbProfiles->setCurrentIndex(index);
+}
+
+void TMainForm::CloseAll() {
+    // Calls and sound devices join here with the call list and the audio engines.
+    if (Capi)
+        Capi->CloseDevice();
+}
+
+void TMainForm::StartPowerWatch() {
+    powerWatch = std::make_unique<PowerWatch>(PowerWatch::SystemBus());
+    connect(powerWatch.get(), &PowerWatch::Suspending, this, [this] { CloseAll(); });
+    connect(powerWatch.get(), &PowerWatch::Resumed, this, [this] { OpenDevice(); });
+}
+
+} // namespace mainform

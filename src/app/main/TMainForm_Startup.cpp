@@ -1,0 +1,173 @@
+// TMainForm life cycle: the first activation in its fixed order, showing, the close question,
+// destruction, the hand-over from a second start, dial-from-text and restore-and-raise.
+#include "TMainForm.h"
+
+#include "CallLinks.h"
+#include "CloseQuestion.h"
+#include "DebugLog.h"
+#include "HandOver.h"
+#include "ProfileFile.h"
+#include "TFCapi20.h"
+#include "InstanceChannel.h"
+#include "ui_TMainForm.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSystemTrayIcon>
+
+namespace mainform {
+
+void TMainForm::FormActivate() {
+    if (firstActivation)
+        runFirstActivation();
+    resetOverlayIcons();
+}
+
+void TMainForm::runFirstActivation() {
+    const QString baseName = QString::fromStdString(startup.BaseName);
+    // 1. The caption is what a second start looks for: from here on it may hand over.
+    TrayIcon->setToolTip(baseName);
+    setWindowTitle(baseName);
+    QApplication::setApplicationName(baseName);
+    mainThreadId = std::this_thread::get_id();
+    channel = std::make_unique<InstanceChannel>(this);
+    channel->Listen(InstanceSocketPath(QString::fromStdString(startup.RuntimeFolder), baseName));
+    // 2. Languages.
+    BuildLanguageMenu();
+    // 4. Help (the help file or HelpURL, read when help is asked for).
+    // 7. Main settings.
+    LoadMainSettings();
+    // 8. Log file.
+    StartLogFile();
+    // 9. Configuration wizard: without a profile file, or when asked for.
+    if (WizardWanted())
+        emit WizardRequested();
+    // 10.
+    firstActivation = false;
+    FormShow();
+    // 12. Call links belong to an installed program, not to a portable one.
+    ui->mnuCallToURL->setEnabled(!startup.Portable);
+    // 13. Microphone and speaker start closed.
+    ui->btMicro->setChecked(false);
+    ui->btSpeaker->setChecked(false);
+    // 17. Sample-rate menu tick.
+    CheckSampleRateItem();
+    // 19. No call yet: hold off, features unless disabled.
+    ui->btHold->setEnabled(false);
+    ui->mnuHold->setEnabled(false);
+    ApplyDisableFeatures();
+    // 20. Device, and its closing and re-opening around standby.
+    Capi->SetBlockSize(160);
+    OpenDevice();
+    StartPowerWatch();
+    // 22. Menu ticks.
+    ui->mnuCallToURL->setChecked(isCallLinkRegistered());
+    ui->mnuDebugEnabled->setChecked(Settings.DebugEnabled);
+    ui->mnuGContacts->setChecked(Settings.GoogleContacts);
+    // 23. A call link given on the command line.
+    if (!startup.Params.isEmpty())
+        DialFromText(startup.FirstParam());
+    // 24.
+    if (startMinimised) {
+        startMinimised = false;
+        showMinimized();
+        MinimiseToTray();
+    }
+    Timer.start();
+}
+
+void TMainForm::FormShow() {
+    if (boundsPending && !inTray) {
+        ApplyStoredBounds();
+        boundsPending = false;
+    }
+    if (isVisible())
+        ui->cbNumber->setFocus();
+    resetOverlayIcons();
+}
+
+void TMainForm::resetOverlayIcons() {
+    // The missed-call picture stays only until the user looks at the window again.
+    TrayIcon->setIcon(windowIcon());
+}
+
+bool TMainForm::FormClose() {
+    if (!Settings.CloseDontAskAgain && !systemShutdown) {
+        bool dontAskAgain = Settings.CloseDontAskAgain;
+        bool yes = AskWithDontAskAgain(this, tr("Do you really want to close Callwright?"), dontAskAgain);
+        Settings.CloseDontAskAgain = dontAskAgain;
+        if (!yes)
+            return false;
+    }
+    Timer.stop();
+    CloseAll();
+    return true;
+}
+
+void TMainForm::FormDestroy() {
+    if (destroyed)
+        return;
+    destroyed = true;
+    SaveMainSettings();
+    CloseAll();
+    channel.reset();
+}
+
+void TMainForm::WMInterProcess() {
+    DialFromText(QString::fromStdString(TakeHandOver(startup.MainSettingsPath())));
+    if (Settings.AutoRestore)
+        RestoreAndRaise();
+}
+
+void TMainForm::DialFromText(const QString& text) {
+    auto number = NumberFromLink(text.toStdString());
+    if (!number)
+        return;
+    ui->cbNumber->setEditText(QString::fromStdString(*number));
+    btConnectClick();
+}
+
+void TMainForm::btConnectClick() { emit ConnectCommand(ui->cbNumber->currentText()); }
+
+void TMainForm::RestoreAndRaise() {
+    inTray = false;
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    FormShow();
+    raise();
+    activateWindow();
+}
+
+void TMainForm::SystemShutdown() {
+    systemShutdown = true;
+    AddLogLine("OnSystemShutdown");
+    close();
+}
+
+bool TMainForm::WizardWanted() const {
+    if (startup.FirstParam().toUpper() == "/WIZARD")
+        return true;
+    // No profile file, no profile in it, or a selected profile without a user name.
+    auto profile = profiles::ReadSelectedProfile(startup.ProfileFilePath());
+    return !profile || profile->UserName.empty();
+}
+
+bool TMainForm::isCallLinkRegistered() const {
+    TCallLinks links(startup.XdgHomes, startup.ProgramPath, startup.BaseName);
+    return links.IsRegistered("callto") || links.IsRegistered("sip") || links.IsRegistered("tel");
+}
+
+void TMainForm::mnuCallToURLClick() {
+    TCallLinks links(startup.XdgHomes, startup.ProgramPath, startup.BaseName);
+    // The action has already toggled its tick: it says what the user wants now.
+    for (const auto& scheme : CallLinkSchemes()) {
+        if (ui->mnuCallToURL->isChecked())
+            links.Register(scheme);
+        else
+            links.Unregister(scheme);
+    }
+    ui->mnuCallToURL->setChecked(isCallLinkRegistered());
+}
+
+} // namespace mainform

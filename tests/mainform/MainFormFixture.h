@@ -1,0 +1,70 @@
+// A main window on the offscreen platform with every folder in a temporary directory.
+#pragma once
+
+#include "IniFile.h"
+#include "TMainForm.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class MainFormTest : public ::testing::Test {
+protected:
+    QTemporaryDir root;
+
+    std::string folder(const char* name) const {
+        QDir().mkpath(root.filePath(name));
+        return root.filePath(name).toStdString() + "/";
+    }
+
+    mainform::TStartup StartupWith(QStringList params = {}) const {
+        mainform::TStartup startup;
+        startup.Params = std::move(params);
+        startup.ProgramPath = folder("bin") + "callwright";
+        startup.BaseName = "callwright";
+        startup.ResourcesFolder = folder("resources");
+        startup.DataFolder = folder("data");
+        startup.RuntimeFolder = folder("run");
+        startup.XdgHomes = {folder("xdg-data"), folder("xdg-config")};
+        return startup;
+    }
+
+    std::string SettingsPath() const { return folder("data") + "callwright.ini"; }
+
+    // A profile file with a complete profile, so the wizard is not wanted.
+    void WriteProfileFile(const std::string& userName = "alice") const {
+        platform::IniFile profiles;
+        profiles.WriteString("Profile", "Profile", "Home");
+        profiles.WriteString("Home", "UserName", userName);
+        ASSERT_TRUE(profiles.SaveAs(folder("data") + "korvex.ini"));
+    }
+
+    void WriteSetting(const char* section, const char* key, const std::string& value) const {
+        platform::IniFile settings(SettingsPath());
+        settings.WriteString(section, key, value);
+        ASSERT_TRUE(settings.SaveAs(SettingsPath()));
+    }
+
+    // Creates and shows the window and waits for its first activation to finish.
+    std::unique_ptr<mainform::TMainForm> Start(QStringList params = {}, bool minimised = false) {
+        auto form = std::make_unique<mainform::TMainForm>(StartupWith(std::move(params)));
+        if (minimised)
+            form->SetStartMinimised();
+        form->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->FirstActivationPending(); }, 5000));
+        return form;
+    }
+
+    template <class T>
+    static T* Child(QObject* form, const char* name) {
+        auto* child = form->findChild<T*>(name);
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+
+    // Answers the next modal question box: ticks or clears its check box, then presses Yes or No.
+    static void AnswerNextQuestion(bool dontAskAgain, bool yes);
+};
