@@ -22,6 +22,8 @@ namespace platform {
 
 namespace {
 
+const char kBom[] = "\xEF\xBB\xBF";
+
 // Names and values are one line each in the file; a line break or a bracket inside one would forge
 // another key or section, so such characters are replaced before they reach the file.
 std::string oneLine(std::string text, const char* forbidden) {
@@ -76,6 +78,32 @@ bool parseInteger(std::string text, int& value) {
     return true;
 }
 
+// A line that opens a section name without closing it would leave the parser's idea of the current
+// section pointing into the following lines; such a line is kept as a comment instead.
+std::string withBrokenSectionsAsComments(const std::string& text) {
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        // The parser drops a byte-order mark that starts the text (a second one, after ours).
+        size_t lead = (start == 0 && text.compare(0, 3, kBom) == 0) ? 3 : start;
+        size_t first = text.find_first_not_of(" \t", lead);
+        if (first < end && text[first] == '[' && text.find(']', first) >= end) {
+            out.append(text, start, first - start);
+            out += ';';
+            start = first;
+        }
+        size_t next = text.find_first_not_of("\r\n", end);
+        if (next == std::string::npos)
+            next = text.size();
+        out.append(text, start, next - start);
+        start = next;
+    }
+    return out;
+}
+
 } // namespace
 
 struct IniFile::Impl {
@@ -99,19 +127,43 @@ IniFile::IniFile(IniFile&&) noexcept = default;
 IniFile& IniFile::operator=(IniFile&&) noexcept = default;
 
 bool IniFile::Load(const std::string& path) {
-    impl->ini.Reset();
     impl->path = path;
-    impl->crlf = false;
-    impl->partial = false;
+    SetText({});
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
     std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad())
         return false;
-    impl->crlf = data.find("\r\n") != std::string::npos;
-    impl->partial = data.find('\0') != std::string::npos;
-    return impl->ini.LoadData(data) >= 0;
+    SetText(data);
+    return true;
+}
+
+void IniFile::SetText(const std::string& text) {
+    impl->ini.Reset();
+    impl->crlf = text.find("\r\n") != std::string::npos;
+    impl->partial = text.find('\0') != std::string::npos;
+    const bool bom = text.compare(0, 3, kBom) == 0;
+    impl->ini.LoadData(withBrokenSectionsAsComments(bom ? text.substr(3) : text));
+}
+
+std::string IniFile::Text() const {
+    std::string text;
+    impl->ini.Save(text, /*addSignature*/ true);
+    // A first key that itself starts with a byte-order mark must not run into ours, or the reader
+    // would take both for one mark; an empty line keeps them apart.
+    if (text.compare(3, 3, kBom) == 0)
+        text.insert(3, "\n");
+    if (!impl->crlf)
+        return text;
+    std::string withCr;
+    withCr.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n')
+            withCr += '\r';
+        withCr += c;
+    }
+    return withCr;
 }
 
 bool IniFile::Save() const { return SaveAs(impl->path); }
@@ -119,20 +171,7 @@ bool IniFile::Save() const { return SaveAs(impl->path); }
 bool IniFile::SaveAs(const std::string& path) const {
     if (path.empty() || impl->partial)
         return false;
-    std::string text;
-    if (impl->ini.Save(text, /*addSignature*/ true) < 0)
-        return false;
-    if (impl->crlf) {
-        std::string withCr;
-        withCr.reserve(text.size() + text.size() / 16);
-        for (char c : text) {
-            if (c == '\n')
-                withCr += '\r';
-            withCr += c;
-        }
-        text.swap(withCr);
-    }
-    return ReplaceFileContents(path, text);
+    return ReplaceFileContents(path, Text());
 }
 
 const std::string& IniFile::Path() const { return impl->path; }

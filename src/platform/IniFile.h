@@ -26,6 +26,10 @@ public:
     bool SaveAs(const std::string& path) const;
     const std::string& Path() const;
 
+    // The file's content as read and as it would be written (byte-order mark included).
+    void SetText(const std::string& text);
+    std::string Text() const;
+
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& defaultValue = {}) const;
     int ReadInteger(const std::string& section, const std::string& key, int defaultValue) const;

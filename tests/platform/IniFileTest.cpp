@@ -169,6 +169,34 @@ TEST_F(IniFileTest, WrittenTextCannotForgeLines) {
     EXPECT_EQ(again.ReadString("Main", "User"), "a  [Evil]  DebugEnabled=1");
 }
 
+TEST_F(IniFileTest, MalformedLinesKeepNamesOnOneLine) {
+    // Lines the parser cannot place must not leak into a name and come back as forged lines.
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> sections;
+    };
+    const Case cases[] = {
+        {"unclosed section", "[A]\nx=1\n[broken\njunk\ny=2\n[B]\nz=3\n", {"A", "B"}},
+        {"unclosed after BOM", kBom + "[Main\r\nTop=1\r\n[Sound]\r\nq=2\r\n", {"", "Sound"}},
+        {"second BOM then unclosed", kBom + kBom + "[Main\nTop=1\n", {""}},
+        {"key starting with a BOM", "junk\n" + kBom + "[k]=v\n[A]\nx=1\n", {"", "A"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IniFile ini;
+        ini.SetText(c.text);
+        EXPECT_EQ(ini.ReadSections(), c.sections);
+        IniFile again;
+        again.SetText(ini.Text());
+        EXPECT_EQ(again.ReadSections(), c.sections);
+        for (const auto& section : again.ReadSections()) {
+            EXPECT_EQ(section.find_first_of("\r\n"), std::string::npos) << section;
+            EXPECT_EQ(again.ReadSection(section), ini.ReadSection(section)) << section;
+        }
+    }
+}
+
 TEST_F(IniFileTest, FileWithNulIsNeverWrittenBack) {
     // Text after a NUL byte cannot be kept, so saving would cut the user's file short.
     const std::string original = std::string("[A]\nx=1\n\0[B]\ny=2\n", 18);
