@@ -262,7 +262,11 @@ private:
     const TCapi20* selfCheck_;
     const std::thread::id mainThread_;
     std::atomic<bool> destroying_{false};
-    bool closing_ = false; // CloseDevice is running (a fatal put inside it must not close again)
+    // CloseDevice or Release is running: a close asked for meanwhile (a fatal result, or an OnError
+    // handler) waits until the release has ended, and a nested release does nothing.
+    bool closing_ = false;
+    bool releasing_ = false;
+    bool closeRequested_ = false;
     std::unique_ptr<void, TLibraryCloser> library_;
     TFunctions functions_;
     std::string dllName_;

@@ -77,8 +77,12 @@ bool TCapi20::OpenDevice(const std::string& dllName) {
 }
 
 void TCapi20::CloseDevice() {
-    if (!deviceOpened_ || closing_)
+    if (!deviceOpened_)
         return;
+    if (closing_ || releasing_) {
+        closeRequested_ = true;
+        return;
+    }
     closing_ = true;
     AppTrace("CloseDevice");
     Release();
@@ -86,6 +90,7 @@ void TCapi20::CloseDevice() {
     UnloadCAPI();
     l3TextMode_ = false;
     closing_ = false;
+    closeRequested_ = false;
 }
 
 bool TCapi20::LoadCAPI(const std::string& dllName) {
@@ -199,6 +204,9 @@ uint16_t TCapi20::Register() {
 uint16_t TCapi20::Release() {
     if (!Valid())
         return 1;
+    if (releasing_)
+        return 0;
+    releasing_ = true;
     TCapiThread* thread = thread_.get();
     // The SIP stack's release produces messages the thread still fetches; any other driver's thread
     // stops at once.
@@ -231,6 +239,11 @@ uint16_t TCapi20::Release() {
         thread_.reset();
     }
     ClearCaches();
+    releasing_ = false;
+    if (closeRequested_ && !closing_) {
+        closeRequested_ = false;
+        CloseDevice();
+    }
     return static_cast<uint16_t>(result);
 }
 

@@ -80,7 +80,7 @@ TEST_F(Binding, BlankNameLoadsTheIsdnCapiFromTheResourcesFolder) {
 class MissingExport : public CapiFixture, public testing::WithParamInterface<const char*> {};
 
 TEST_P(MissingExport, LibraryIsUnloadedAgain) {
-    const std::string path = std::string(CAPI_TEST_LIBRARY_DIR) + "/libcapi_driver_without_" + GetParam() + ".so";
+    const std::string path = std::string(CAPI_INCOMPLETE_DRIVER_DIR) + "/libcapi_driver_without_" + GetParam() + ".so";
     EXPECT_FALSE(capi.OpenDevice(path));
     EXPECT_FALSE(capi.DeviceOpened());
     EXPECT_TRUE(capi.LibraryPath().empty());
@@ -295,6 +295,24 @@ TEST_F(Binding, PutResults) {
             EXPECT_EQ(capi.FatalMessage(), "driver gave up") << c.what;
         }
         capi.CloseDevice();
+    }
+    capi.OnError = nullptr;
+}
+
+TEST_F(Binding, CloseAskedForDuringReleaseHappensAfterIt) {
+    for (const bool handlerCloses : {false, true}) {
+        driver->Reset();
+        driver->SetManufacturer("KORVEX"); // the listen-off goes out during the release
+        capi.OnError = nullptr;
+        if (handlerCloses)
+            capi.OnError = [this](uint32_t, uint16_t) { capi.CloseDevice(); };
+        ASSERT_TRUE(Open());
+        driver->FailCall(Call::PutMessage, 0x1108);
+        EXPECT_EQ(capi.Release(), 0);
+        EXPECT_FALSE(capi.DeviceOpened()) << handlerCloses;
+        EXPECT_TRUE(capi.LibraryPath().empty()) << handlerCloses;
+        EXPECT_EQ(driver->Calls(Call::Release), 1) << handlerCloses;
+        EXPECT_TRUE(Logged("PutCapiMessage error: 0x1108"));
     }
     capi.OnError = nullptr;
 }
