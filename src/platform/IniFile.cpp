@@ -107,7 +107,9 @@ std::string withBrokenSectionsAsComments(const std::string& text) {
 } // namespace
 
 struct IniFile::Impl {
-    CSimpleIniA ini{/*isUtf8*/ true, /*multiKey*/ false, /*multiLine*/ false};
+    // Repeated keys are all kept so that a save loses none of them; reads see the first, as the
+    // Windows profile functions do, and a write replaces them all with one.
+    CSimpleIniA ini{/*isUtf8*/ true, /*multiKey*/ true, /*multiLine*/ false};
     std::string path;
     bool crlf = false;   // line breaks of the loaded file, kept on save
     bool partial = false; // the file held bytes the parser cannot keep (a NUL): never write it back
@@ -195,7 +197,14 @@ bool IniFile::ReadBool(const std::string& section, const std::string& key, bool 
 }
 
 void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
-    impl->ini.SetValue(sectionName(section).c_str(), keyName(key).c_str(), oneLine(value, "").c_str());
+    const std::string name = sectionName(section);
+    std::string entry = keyName(key);
+    // An existing key keeps the spelling the file gave it.
+    if (const auto* keys = impl->ini.GetSection(name.c_str()))
+        if (auto found = keys->find(CSimpleIniA::Entry(entry.c_str())); found != keys->end())
+            entry = found->first.pItem;
+    impl->ini.SetValue(name.c_str(), entry.c_str(), oneLine(value, "").c_str(), /*comment*/ nullptr,
+                       /*forceReplace*/ true);
 }
 
 void IniFile::WriteInteger(const std::string& section, const std::string& key, int value) {

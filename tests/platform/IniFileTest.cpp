@@ -87,6 +87,19 @@ TEST_F(IniFileTest, ForeignSectionsSurviveSaveByteForByte) {
     }
 }
 
+TEST_F(IniFileTest, RepeatedKeysReadFirstAndSurvive) {
+    write("[A]\nx=1\ny=5\nX=2\n[Other]\nk=a\nk=b\n[a]\nz=3\n");
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadInteger("A", "x", 0), 1);
+    EXPECT_EQ(ini.ReadSection("A"), (std::vector<std::string>{"x", "y", "z"}));
+    ini.WriteInteger("A", "y", 6);
+    ASSERT_TRUE(ini.Save());
+    EXPECT_NE(read().find("[Other]\nk=a\nk=b\n"), std::string::npos) << read();
+    ini.WriteInteger("a", "X", 9); // one key in place of all its repeats, where and as the first stood
+    ASSERT_TRUE(ini.Save());
+    EXPECT_NE(read().find("[A]\nx=9\ny=6\nz=3\n"), std::string::npos) << read();
+}
+
 TEST_F(IniFileTest, IntegersAndBooleans) {
     write("[S]\na=42\nb= -7 \nc=0x1F\nd=$10\ne=abc\nf=\ng=12abc\nh=99999999999\ni=2\nj=0\n");
     IniFile ini(path);
