@@ -73,9 +73,11 @@ bool TSipCall::takeDescription(const struct sip_msg* msg, bool offer)
         return false;
     if (!media.Configure(sdpMedia))
         return false;
+    // libre keeps the remote direction as seen from our side: a peer that holds us ("sendonly")
+    // reads as recvonly here.
     const enum sdp_dir dir = sdp_media_rdir(sdpMedia);
     const struct sa* raddr = sdp_media_raddr(sdpMedia);
-    const bool held = dir == SDP_SENDONLY || dir == SDP_INACTIVE || !sa_isset(raddr, SA_ADDR);
+    const bool held = dir == SDP_RECVONLY || dir == SDP_INACTIVE || !sa_isset(raddr, SA_ADDR);
     if (established && held != remoteHeld) {
         remoteHeld = held;
         engine.Events().RemoteHold(plci, held);

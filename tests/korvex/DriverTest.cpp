@@ -110,6 +110,21 @@ std::optional<TReceived> DriverTest::WaitInfo(std::uint32_t plci, std::uint16_t 
         timeout);
 }
 
+std::string DriverTest::Trace()
+{
+    std::string all;
+    for (const TReceived& m : client->All()) {
+        if (m.subcommand != CapiSub::Ind || m.KorvFunction() != 14)
+            continue;
+        TCapiMessage r = m.KorvReader();
+        r.Skip(14);
+        all += r.ReadByte() ? "--> " : "<-- ";
+        r.Skip(r.ReadByte());
+        all += std::string(reinterpret_cast<const char*>(r.CurrentPointer()), r.Remaining()) + "\n";
+    }
+    return all;
+}
+
 double DriverTest::ToneLevel(const std::vector<std::int16_t>& samples, double frequency, std::uint32_t rate)
 {
     if (samples.empty())

@@ -39,6 +39,8 @@ protected:
     void HangUp(std::uint32_t plci);
     std::optional<TReceived> WaitDisconnect(std::uint32_t plci, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     std::optional<TReceived> WaitInfo(std::uint32_t plci, std::uint16_t info, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // The SIP trace (KORV 14) texts received so far.
+    std::string Trace();
     // Level of `frequency` in `samples` (Goertzel), relative to full scale.
     static double ToneLevel(const std::vector<std::int16_t>& samples, double frequency, std::uint32_t rate);
 

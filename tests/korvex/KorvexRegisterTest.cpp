@@ -12,20 +12,6 @@ protected:
         if (!KamailioPort())
             GTEST_SKIP() << "kamailio fixture not running";
     }
-    // The SIP trace texts received so far.
-    std::string Trace()
-    {
-        std::string all;
-        for (const TReceived& m : client->All()) {
-            if (m.subcommand != CapiSub::Ind || m.KorvFunction() != 14)
-                continue;
-            TCapiMessage r = m.KorvReader();
-            r.Skip(14 + 1);
-            r.Skip(r.ReadByte());
-            all += std::string(reinterpret_cast<const char*>(r.CurrentPointer()), r.Remaining());
-        }
-        return all;
-    }
 };
 
 TEST_F(KorvexRegister, GoodPasswordRegisters)

@@ -1,0 +1,135 @@
+// Calls with baresip through kamailio: speech checked in both directions for each codec, hold and
+// retrieve from our side, hold and resume from baresip's side.
+#include "Baresip.h"
+#include "DriverTest.h"
+
+namespace korvextest {
+namespace {
+
+constexpr std::uint16_t SsHold = 2;
+constexpr std::uint16_t SsRetrieve = 3;
+
+class KorvexBaresip : public DriverTest {
+protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        if (!KamailioPort())
+            GTEST_SKIP() << "kamailio fixture not running";
+    }
+    // alice (the driver) calls bob (baresip, auto answer); the PLCI once the call is active.
+    std::uint32_t CallBob(const std::string& bobCodecs, const std::string& ourCodecs, std::uint16_t rate)
+    {
+        bob = std::make_unique<TBaresip>("baresip", KamailioPort(), "bob", "bobpw", bobCodecs, 440);
+        if (!bob->Registered())
+            return 0;
+        auto p = MakeProfile("alice", "alicepw", KamailioPort());
+        p.Codecs = profiles::ParseCodecs(ourCodecs);
+        Open(p, true, rate);
+        if (!WaitRegistration(2))
+            return 0;
+        const std::uint32_t plci = Dial("bob");
+        if (!plci || !client->WaitFor(CapiCmd::ConnectActive, CapiSub::Ind))
+            return 0;
+        return plci;
+    }
+    std::optional<TReceived> WaitSupplementary(std::uint32_t plci, std::uint16_t function)
+    {
+        return client->WaitFor([=](const TReceived& m) {
+            if (m.command != CapiCmd::Facility || m.subcommand != CapiSub::Ind || (m.id & 0xFFFF) != plci)
+                return false;
+            TCapiMessage r = m.Reader();
+            if (r.ReadWord() != 3)
+                return false;
+            const auto param = r.ReadStruct();
+            return param.size() >= 2 && (param[0] | (param[1] << 8)) == function;
+        });
+    }
+    // The SS-info word of a supplementary indication or confirmation parameter.
+    static std::uint16_t SsInfo(const TReceived& m, bool confirmation)
+    {
+        TCapiMessage r = m.Reader();
+        if (confirmation)
+            r.ReadWord();
+        r.ReadWord();
+        const auto param = r.ReadStruct();
+        return param.size() >= 5 ? static_cast<std::uint16_t>(param[3] | (param[4] << 8)) : 0xFFFF;
+    }
+    std::unique_ptr<TBaresip> bob;
+};
+
+struct TCodecCase {
+    const char* name;
+    const char* bob;
+    const char* ours;
+};
+
+class KorvexBaresipSpeech : public KorvexBaresip, public ::testing::WithParamInterface<TCodecCase> {};
+
+TEST_P(KorvexBaresipSpeech, ToneHeardInBothDirections)
+{
+    const std::uint32_t plci = CallBob(GetParam().bob, GetParam().ours, 16000);
+    ASSERT_NE(plci, 0u) << (bob ? bob->Log() : "");
+    const std::uint32_t ncci = StartSpeech(plci);
+    SendTone(ncci, 1000, 2000);
+    const auto heard = client->Speech(ncci);
+    ASSERT_GT(heard.size(), 16000u);
+    const std::vector<std::int16_t> tail(heard.end() - 16000, heard.end());
+    EXPECT_GT(ToneLevel(tail, 440, 16000), 0.15) << "baresip's tone at our side";
+    HangUp(plci);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::uint32_t bobRate = 0;
+    const auto bobHeard = bob->Heard(bobRate);
+    ASSERT_GT(bobHeard.size(), bobRate) << bob->Log();
+    const std::vector<std::int16_t> middle(bobHeard.begin() + bobHeard.size() / 4, bobHeard.end() - bobHeard.size() / 4);
+    EXPECT_GT(ToneLevel(middle, 1000, bobRate), 0.1) << "our tone at baresip";
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, KorvexBaresipSpeech,
+                         ::testing::Values(TCodecCase{"PCMA", "PCMA", "8"}, TCodecCase{"PCMU", "PCMU", "0"},
+                                           TCodecCase{"G722", "G722", "9"}, TCodecCase{"Opus", "opus", "107"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KorvexBaresip, HoldAndRetrieve)
+{
+    const std::uint32_t plci = CallBob("PCMA", "8,0", 8000);
+    ASSERT_NE(plci, 0u) << (bob ? bob->Log() : "");
+    std::uint32_t ncci = StartSpeech(plci);
+    SendTone(ncci, 1000, 400);
+
+    client->Facility(plci, 3, {SsHold, 0, 0});
+    auto conf = client->WaitFor(CapiCmd::Facility, CapiSub::Conf);
+    ASSERT_TRUE(conf);
+    EXPECT_EQ(SsInfo(*conf, true), 0);
+    EXPECT_TRUE(client->WaitFor(CapiCmd::DisconnectB3, CapiSub::Ind));
+    auto held = WaitSupplementary(plci, SsHold);
+    ASSERT_TRUE(held) << bob->Log();
+    EXPECT_EQ(SsInfo(*held, false), 0);
+
+    client->Facility(plci, 3, {SsRetrieve, 0, 0});
+    auto retrieved = WaitSupplementary(plci, SsRetrieve);
+    ASSERT_TRUE(retrieved) << bob->Log();
+    EXPECT_EQ(SsInfo(*retrieved, false), 0);
+    ncci = StartSpeech(plci);
+    const std::size_t before = client->Speech(ncci).size();
+    SendTone(ncci, 1000, 1000);
+    const auto heard = client->Speech(ncci);
+    const std::vector<std::int16_t> after(heard.begin() + static_cast<long>(before), heard.end());
+    EXPECT_GT(ToneLevel(after, 440, 8000), 0.15) << "speech flows again after retrieve";
+    HangUp(plci);
+}
+
+TEST_F(KorvexBaresip, RemoteHoldAndResumeNotified)
+{
+    const std::uint32_t plci = CallBob("PCMA", "8,0", 8000);
+    ASSERT_NE(plci, 0u) << (bob ? bob->Log() : "");
+    StartSpeech(plci);
+    bob->Command("hold");
+    EXPECT_TRUE(WaitSupplementary(plci, 0x8000)) << Trace();
+    bob->Command("resume");
+    EXPECT_TRUE(WaitSupplementary(plci, 0x8001)) << bob->Log();
+    HangUp(plci);
+}
+
+} // namespace
+} // namespace korvextest
