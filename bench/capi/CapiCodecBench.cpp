@@ -34,7 +34,8 @@ void BM_BuildConnectRequest(benchmark::State& state) {
         buildConnectRequest(m, ++number);
         benchmark::DoNotOptimize(m.Bytes());
     }
-    state.counters["messages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["messages/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BuildConnectRequest);
 
@@ -58,14 +59,15 @@ void BM_ParseConnectIndication(benchmark::State& state) {
             m.SkipStruct();
         benchmark::DoNotOptimize(sum);
     }
-    state.counters["messages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["messages/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ParseConnectIndication);
 
 void BM_DecodeSetupFrame(benchmark::State& state) {
-    const std::vector<uint8_t> frame = {0x02, 0x01, 0x00, 0x02, 0x08, 0x01, 0x05, 0x05, 0x04, 0x03, 0x80,
-                                        0x90, 0xA3, 0x18, 0x01, 0x89, 0x6C, 0x06, 0x11, 0x80, '1',  '2',
-                                        '3',  '4',  0x28, 0x03, 'M',  0xFC, 'r'};
+    const std::vector<uint8_t> frame = {0x02, 0x01, 0x00, 0x02, 0x08, 0x01, 0x05, 0x05, 0x04, 0x03,
+                                        0x80, 0x90, 0xA3, 0x18, 0x01, 0x89, 0x6C, 0x06, 0x11, 0x80,
+                                        '1',  '2',  '3',  '4',  0x28, 0x03, 'M',  0xFC, 'r'};
     for (auto _ : state) {
         size_t position = DChannel::L2HeaderLength(frame) + 1;
         uint32_t reference = DChannel::CallReference(frame, position);
@@ -80,7 +82,8 @@ void BM_DecodeSetupFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(reference);
         benchmark::DoNotOptimize(text);
     }
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DecodeSetupFrame);
 

@@ -34,8 +34,8 @@ uint32_t ReadBerLength(std::span<const uint8_t> buffer, size_t& position) {
     return length;
 }
 
-std::string ReadBerName(std::span<const uint8_t> buffer, size_t& position, std::string_view internationalPrefix,
-                        std::string_view nationalPrefix) {
+std::string ReadBerName(std::span<const uint8_t> buffer, size_t& position,
+                        std::string_view internationalPrefix, std::string_view nationalPrefix) {
     const uint8_t tag = byteAt(buffer, position);
     if (tag == 0x80) {
         const uint32_t length = ReadBerLength(buffer, position);

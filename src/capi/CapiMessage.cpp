@@ -36,10 +36,18 @@ void TCapiMessage::appendLittleEndian(uint64_t value, uint32_t size) {
     setTotalLength();
 }
 
-void TCapiMessage::AppendByte(uint8_t value) { appendLittleEndian(value, 1); }
-void TCapiMessage::AppendWord(uint16_t value) { appendLittleEndian(value, 2); }
-void TCapiMessage::AppendDword(uint32_t value) { appendLittleEndian(value, 4); }
-void TCapiMessage::AppendQword(uint64_t value) { appendLittleEndian(value, 8); }
+void TCapiMessage::AppendByte(uint8_t value) {
+    appendLittleEndian(value, 1);
+}
+void TCapiMessage::AppendWord(uint16_t value) {
+    appendLittleEndian(value, 2);
+}
+void TCapiMessage::AppendDword(uint32_t value) {
+    appendLittleEndian(value, 4);
+}
+void TCapiMessage::AppendQword(uint64_t value) {
+    appendLittleEndian(value, 8);
+}
 
 void TCapiMessage::AppendBytes(const void* bytes, size_t count) {
     if (count == 0 || count > MaxParameters - count_)
@@ -79,7 +87,9 @@ void TCapiMessage::AppendText(std::string_view text, bool asStruct) {
         CloseStruct(s);
 }
 
-void TCapiMessage::AppendCalledNumber(std::string_view number) { AppendSubaddress(number); }
+void TCapiMessage::AppendCalledNumber(std::string_view number) {
+    AppendSubaddress(number);
+}
 
 void TCapiMessage::AppendSubaddress(std::string_view text) {
     const uint32_t s = OpenStruct();
@@ -91,7 +101,9 @@ void TCapiMessage::AppendSubaddress(std::string_view text) {
 }
 
 namespace {
-uint8_t presentationByte(bool presentation) { return presentation ? 0x80 : 0xA0; }
+uint8_t presentationByte(bool presentation) {
+    return presentation ? 0x80 : 0xA0;
+}
 } // namespace
 
 void TCapiMessage::AppendCallingNumber(std::string_view number, bool presentation) {
@@ -178,10 +190,18 @@ uint64_t TCapiMessage::readLittleEndian(uint32_t size) {
     return value;
 }
 
-uint8_t TCapiMessage::ReadByte() { return static_cast<uint8_t>(readLittleEndian(1)); }
-uint16_t TCapiMessage::ReadWord() { return static_cast<uint16_t>(readLittleEndian(2)); }
-uint32_t TCapiMessage::ReadDword() { return static_cast<uint32_t>(readLittleEndian(4)); }
-uint64_t TCapiMessage::ReadQword() { return readLittleEndian(8); }
+uint8_t TCapiMessage::ReadByte() {
+    return static_cast<uint8_t>(readLittleEndian(1));
+}
+uint16_t TCapiMessage::ReadWord() {
+    return static_cast<uint16_t>(readLittleEndian(2));
+}
+uint32_t TCapiMessage::ReadDword() {
+    return static_cast<uint32_t>(readLittleEndian(4));
+}
+uint64_t TCapiMessage::ReadQword() {
+    return readLittleEndian(8);
+}
 
 const uint8_t* TCapiMessage::CurrentPointer() const {
     return Remaining() > 0 ? Bytes() + HeaderSize + position_ : nullptr;

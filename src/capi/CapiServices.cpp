@@ -32,7 +32,9 @@ constexpr std::array<uint32_t, 7> cipMaskBits = {
 };
 } // namespace
 
-const TCipService& CipService(TCIPType cip) { return services.at(static_cast<size_t>(cip)); }
+const TCipService& CipService(TCIPType cip) {
+    return services.at(static_cast<size_t>(cip));
+}
 
 uint32_t CipMask(TCIPMasks masks, bool wideband) {
     uint32_t mask = 0;
@@ -51,5 +53,9 @@ uint32_t InfoMask(TInfoMasks masks) {
     return mask;
 }
 
-std::span<const uint8_t> WidebandLlcConnectReq() { return llcReq; }
-std::span<const uint8_t> WidebandLlcConnectResp() { return llcResp; }
+std::span<const uint8_t> WidebandLlcConnectReq() {
+    return llcReq;
+}
+std::span<const uint8_t> WidebandLlcConnectResp() {
+    return llcResp;
+}

@@ -54,18 +54,19 @@ struct TCapiProfile {
 using TCapiNotifyEvent = std::function<void(uint32_t PLCI_NCCI, uint16_t NotifyType)>;
 using TCapiInfoStringEvent = std::function<void(uint32_t PLCI_NCCI, const std::string& Info)>;
 using TCapiDataEvent = std::function<void(uint32_t PLCI_NCCI, const void* Data, uint16_t Size)>;
-using TCapiInfoMsgEvent = std::function<void(uint32_t PLCI_NCCI, uint16_t InfoType, const std::string& InfoStr)>;
-using TCapiGContactsEvent =
-    std::function<void(const std::string& Id, const std::string& FamilyName, const std::string& GivenName,
-                       const std::string& Number, const std::string& NumberString, const std::vector<uint8_t>& bmp)>;
+using TCapiInfoMsgEvent =
+    std::function<void(uint32_t PLCI_NCCI, uint16_t InfoType, const std::string& InfoStr)>;
+using TCapiGContactsEvent = std::function<void(
+    const std::string& Id, const std::string& FamilyName, const std::string& GivenName,
+    const std::string& Number, const std::string& NumberString, const std::vector<uint8_t>& bmp)>;
 using TCapiGContactsStatusEvent = std::function<void(uint8_t Status)>;
 using TCapiMDNSMsgEvent = std::function<void(uint32_t PLCI_NCCI, uint32_t TTL, const std::string& URI,
                                              const std::string& Host, const std::string& Software)>;
 using TCapiStatusEvent = std::function<void(uint32_t PLCI_NCCI, TCallStatus Status)>;
 using TCAPIMWIEvent = std::function<void(uint32_t NumberOfMessages, const std::string& ControllingNumber,
                                          const std::string& CalledNumber)>;
-using TCapiSMSEvent =
-    std::function<void(const std::string& Name, const std::string& Number, const std::string& Msg, bool IsUTF8)>;
+using TCapiSMSEvent = std::function<void(const std::string& Name, const std::string& Number,
+                                         const std::string& Msg, bool IsUTF8)>;
 using TStatisticsEvent = std::function<void(uint32_t PLCI_NCCI, const TVoIPStatistics& Statistics)>;
 using TCapiThreadNameEvent =
     std::function<void(uint32_t PLCI_NCCI, uint32_t ThreadID, const std::string& ThreadName)>;
@@ -250,7 +251,8 @@ private:
                      std::optional<std::chrono::system_clock::time_point> frameTime);
     void L3TraceDecoded(const std::string& direction, std::span<const uint8_t> frame);
     // Raises an event; an exception thrown by the handler stops here.
-    template <typename Event, typename... Args> static void Raise(const Event& event, Args&&... args) noexcept {
+    template <typename Event, typename... Args>
+    static void Raise(const Event& event, Args&&... args) noexcept {
         if (!event)
             return;
         try {

@@ -122,8 +122,8 @@ bool TCapi20::LoadCAPI(const std::string& dllName) {
     f.GetSerialNumber = resolve<CAPI_GET_SERIAL_NUMBER_FN>(handle, "CAPI_GET_SERIAL_NUMBER");
     f.GetProfile = resolve<CAPI_GET_PROFILE_FN>(handle, "CAPI_GET_PROFILE");
     f.Installed = resolve<CAPI_INSTALLED_FN>(handle, "CAPI_INSTALLED");
-    if (!f.Register || !f.Release || !f.PutMessage || !f.GetMessage || !f.WaitForSignal || !f.GetManufacturer ||
-        !f.GetVersion || !f.GetSerialNumber || !f.GetProfile || !f.Installed) {
+    if (!f.Register || !f.Release || !f.PutMessage || !f.GetMessage || !f.WaitForSignal ||
+        !f.GetManufacturer || !f.GetVersion || !f.GetSerialNumber || !f.GetProfile || !f.Installed) {
         AppTrace("LoadCAPI: not all function imported");
         UnloadCAPI();
         return false;
@@ -262,8 +262,10 @@ std::string TCapi20::GetManufacturer() {
         const size_t length = strnlen(buffer.data(), CAPI_MANUFACTURER_LEN);
         CapiTrace("Get Manufacturer", buffer.data(), length);
         manufacturerCached_ = true;
-        manufacturer_ = length ? CapiText::FromReceived(std::span(reinterpret_cast<const uint8_t*>(buffer.data()), length))
-                               : "no CAPI available";
+        manufacturer_ =
+            length
+                ? CapiText::FromReceived(std::span(reinterpret_cast<const uint8_t*>(buffer.data()), length))
+                : "no CAPI available";
     }
     return manufacturer_;
 }
@@ -320,7 +322,9 @@ uint16_t TCapi20::GetNumberOfControllers() {
     return controllerCount_;
 }
 
-bool TCapi20::IsIsdnCapi() const { return strcasecmp(dllName_.c_str(), "capi2032.dll") == 0; }
+bool TCapi20::IsIsdnCapi() const {
+    return strcasecmp(dllName_.c_str(), "capi2032.dll") == 0;
+}
 
 uint16_t TCapi20::PutCapiMessage(uint32_t applId, const TCapiMessage& message) {
     uint32_t result;
@@ -455,9 +459,9 @@ uint16_t TCapi20::ListenOff() {
         TCapiMessage m;
         m.StartMessage(static_cast<uint16_t>(applId_), CapiCmd::Listen, CapiSub::Req, NextMessageNumber());
         m.AppendDword(HandsetCall ? controller | 0x80 : controller);
-        m.AppendDword(0); // Info mask
-        m.AppendDword(0); // CIP mask
-        m.AppendDword(0); // CIP mask 2
+        m.AppendDword(0);      // Info mask
+        m.AppendDword(0);      // CIP mask
+        m.AppendDword(0);      // CIP mask 2
         m.AppendEmptyStruct(); // calling party number
         m.AppendEmptyStruct(); // calling party subaddress
         result = PutRequest(m, "Listen Request", applId_ != 0);

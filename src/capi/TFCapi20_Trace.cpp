@@ -66,7 +66,8 @@ void TCapi20::AppTrace(const std::string& text) {
 void TCapi20::CapiTrace(const std::string& title, const void* bytes, size_t count) {
     if (!OnCapiTrace || destroying_)
         return;
-    Raise(OnCapiTrace, 0u, Stamp() + ": " + title + ": " + hexBytes(static_cast<const uint8_t*>(bytes), count));
+    Raise(OnCapiTrace, 0u,
+          Stamp() + ": " + title + ": " + hexBytes(static_cast<const uint8_t*>(bytes), count));
 }
 
 void TCapi20::L3Trace(const std::string& direction, std::span<const uint8_t> frame,

@@ -49,7 +49,7 @@ private:
     struct TQueued {
         uint8_t* Data = nullptr;
         uint32_t Length = 0;
-        int PoolIndex = -1;                 // -1: Fresh holds the block
+        int PoolIndex = -1; // -1: Fresh holds the block
         std::unique_ptr<uint8_t[]> Fresh;
     };
 

@@ -71,7 +71,9 @@ public:
     size_t Rest() const { return AtEnd() ? 0 : buffer_.size() - position_; }
     void Skip(size_t count) { position_ = count > Rest() ? buffer_.size() : position_ + count; }
     // The contents of the element whose length was just read.
-    Octets Contents(uint32_t length) const { return buffer_.subspan(position_, std::min<size_t>(length, Rest())); }
+    Octets Contents(uint32_t length) const {
+        return buffer_.subspan(position_, std::min<size_t>(length, Rest()));
+    }
 
 private:
     Octets buffer_;

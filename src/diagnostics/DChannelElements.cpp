@@ -12,9 +12,12 @@ Octets from(Octets contents, size_t index) {
 
 std::string prefixForType(uint8_t typeOfNumber) {
     switch (typeOfNumber) {
-    case 1: return InternationalPrefix();
-    case 2: return NationalPrefix();
-    default: return {};
+    case 1:
+        return InternationalPrefix();
+    case 2:
+        return NationalPrefix();
+    default:
+        return {};
     }
 }
 
@@ -84,7 +87,9 @@ std::string RedirectingNumberText(Octets contents) {
     return prefixForType((contents[0] >> 4) & 0x07) + TextFromOctets(from(contents, digits));
 }
 
-std::string SubaddressText(Octets contents) { return TextFromOctets(from(contents, 1)); }
+std::string SubaddressText(Octets contents) {
+    return TextFromOctets(from(contents, 1));
+}
 
 std::string FacilityPartyNumberText(Octets contents) {
     if (contents.size() < 3)
@@ -105,13 +110,27 @@ TLowLayerCompatibility DecodeLowLayerCompatibility(Octets contents) {
         return llc;
     const uint8_t capability = contents[0] & 0x1F;
     switch (capability) {
-    case 0: llc.Text = "transfer capability: speech"; break;
-    case 8: llc.Text = "transfer capability: unrestricted digital information"; break;
-    case 9: llc.Text = "transfer capability: restricted digital information"; break;
-    case 16: llc.Text = "transfer capability: 3.1 kHz audio"; break;
-    case 17: llc.Text = "transfer capability: 7 kHz audio"; break;
-    case 24: llc.Text = "transfer capability: video"; break;
-    default: llc.Text = "unknown"; break;
+    case 0:
+        llc.Text = "transfer capability: speech";
+        break;
+    case 8:
+        llc.Text = "transfer capability: unrestricted digital information";
+        break;
+    case 9:
+        llc.Text = "transfer capability: restricted digital information";
+        break;
+    case 16:
+        llc.Text = "transfer capability: 3.1 kHz audio";
+        break;
+    case 17:
+        llc.Text = "transfer capability: 7 kHz audio";
+        break;
+    case 24:
+        llc.Text = "transfer capability: video";
+        break;
+    default:
+        llc.Text = "unknown";
+        break;
     }
     size_t octet4 = (contents[0] & 0x80) ? 1 : 2;
     size_t octet5 = octet4 + 1;
@@ -130,24 +149,37 @@ std::string HighLayerCompatibilityText(Octets contents) {
 
 std::string DecodeElement(uint8_t identifier, Octets contents) {
     switch (identifier) {
-    case 0x08: return CauseElementText(contents);
-    case 0x14: return CallStateText(contents);
-    case 0x18: return ChannelIdentificationText(contents);
-    case 0x1C: return FacilityText(contents);
-    case 0x27: return NotificationText(contents);
-    case 0x28: return TextFromOctets(contents);
-    case 0x29: return DateTimeText(contents);
+    case 0x08:
+        return CauseElementText(contents);
+    case 0x14:
+        return CallStateText(contents);
+    case 0x18:
+        return ChannelIdentificationText(contents);
+    case 0x1C:
+        return FacilityText(contents);
+    case 0x27:
+        return NotificationText(contents);
+    case 0x28:
+        return TextFromOctets(contents);
+    case 0x29:
+        return DateTimeText(contents);
     case 0x4C:
-    case 0x6C: return NumberText(contents);
+    case 0x6C:
+        return NumberText(contents);
     case 0x4D:
     case 0x6D:
     case 0x70:
-    case 0x71: return SubaddressText(contents);
+    case 0x71:
+        return SubaddressText(contents);
     case 0x74:
-    case 0x76: return RedirectingNumberText(contents);
-    case 0x7C: return DecodeLowLayerCompatibility(contents).Text;
-    case 0x7D: return HighLayerCompatibilityText(contents);
-    default: return {}; // bearer capability, progress, keypad and the rest show no text
+    case 0x76:
+        return RedirectingNumberText(contents);
+    case 0x7C:
+        return DecodeLowLayerCompatibility(contents).Text;
+    case 0x7D:
+        return HighLayerCompatibilityText(contents);
+    default:
+        return {}; // bearer capability, progress, keypad and the rest show no text
     }
 }
 

@@ -29,7 +29,8 @@ bool TBerReader::ReadInteger(int64_t& value) {
     value = 0;
     for (uint32_t i = 0; i < length; ++i) {
         const uint8_t octet = ReadTag();
-        value = i == 0 ? static_cast<int8_t>(octet) : static_cast<int64_t>(static_cast<uint64_t>(value) << 8) | octet;
+        value = i == 0 ? static_cast<int8_t>(octet)
+                       : static_cast<int64_t>(static_cast<uint64_t>(value) << 8) | octet;
     }
     return true;
 }

@@ -15,7 +15,8 @@ struct Named {
 };
 
 std::string_view find(std::span<const Named> table, uint32_t value) {
-    const auto it = std::find_if(table.begin(), table.end(), [&](const Named& n) { return n.value == value; });
+    const auto it =
+        std::find_if(table.begin(), table.end(), [&](const Named& n) { return n.value == value; });
     return it == table.end() ? std::string_view{} : it->name;
 }
 
@@ -134,7 +135,8 @@ constexpr Named highLayers[] = {
     {0x01, "telephony"},
     {0x04, "facsimile Group 2/3"},
     {0x21, "facsimile Group 4 Class I"},
-    {0x24, "teletex service, basic and mixed mode of operation and facsimile service Group 4, Classes II and III"},
+    {0x24,
+     "teletex service, basic and mixed mode of operation and facsimile service Group 4, Classes II and III"},
     {0x28, "teletex service, basic and processable mode of operation"},
     {0x31, "teletex service, basic mode of operation"},
     {0x32, "syntax based Videotex"},
@@ -177,9 +179,15 @@ std::string CauseText(uint8_t causeValue) {
     return text.empty() ? std::string{} : std::to_string(value) + ":" + std::string(text);
 }
 
-std::string CallStateName(uint8_t state) { return nameOrUnknown(callStates, state); }
-std::string NotificationName(uint8_t notification) { return nameOrUnknown(notifications, notification); }
-std::string HighLayerName(uint8_t characteristics) { return nameOrUnknown(highLayers, characteristics); }
+std::string CallStateName(uint8_t state) {
+    return nameOrUnknown(callStates, state);
+}
+std::string NotificationName(uint8_t notification) {
+    return nameOrUnknown(notifications, notification);
+}
+std::string HighLayerName(uint8_t characteristics) {
+    return nameOrUnknown(highLayers, characteristics);
+}
 
 std::string CipText(uint32_t cip) {
     return cip > 0xFF ? std::string{} : std::string(find(cips, cip));

@@ -53,9 +53,9 @@ TEST(CapiMessageBuild, AppendsStopAt2047ParameterBytes) {
     TCapiMessage m = started();
     const Bytes filler(2045, 0x55);
     m.AppendBytes(filler);
-    m.AppendDword(1); // 2049: dropped
+    m.AppendDword(1);     // 2049: dropped
     m.AppendWord(0x0201); // 2047: fits
-    m.AppendByte(9); // 2048: dropped
+    m.AppendByte(9);      // 2048: dropped
     EXPECT_EQ(m.ParameterCount(), 2047u);
     EXPECT_EQ(m.Length(), 8u + 2047u);
     EXPECT_EQ(parametersOf(m).back(), 0x02);
@@ -96,7 +96,9 @@ struct CompositeCase {
     Bytes expected;
 };
 
-void PrintTo(const CompositeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CompositeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CapiComposite : public testing::TestWithParam<CompositeCase> {};
 
@@ -114,23 +116,29 @@ INSTANTIATE_TEST_SUITE_P(
         CompositeCase{"Subaddress", [](TCapiMessage& m) { m.AppendSubaddress("Bo"); }, {3, 0x80, 'B', 'o'}},
         CompositeCase{"CallingEmpty", [](TCapiMessage& m) { m.AppendCallingNumber("", true); }, {0}},
         CompositeCase{"CallingStarAlone", [](TCapiMessage& m) { m.AppendCallingNumber("*", true); }, {0}},
-        CompositeCase{"CallingStarred", [](TCapiMessage& m) { m.AppendCallingNumber("*31", true); },
+        CompositeCase{"CallingStarred",
+                      [](TCapiMessage& m) { m.AppendCallingNumber("*31", true); },
                       {4, 0x41, 0x80, '3', '1'}},
         CompositeCase{"CallingStarredRestricted",
-                      [](TCapiMessage& m) { m.AppendCallingNumber("*31", false); }, {4, 0x41, 0xA0, '3', '1'}},
-        CompositeCase{"CallingRestricted", [](TCapiMessage& m) { m.AppendCallingNumber("123", false); },
+                      [](TCapiMessage& m) { m.AppendCallingNumber("*31", false); },
+                      {4, 0x41, 0xA0, '3', '1'}},
+        CompositeCase{"CallingRestricted",
+                      [](TCapiMessage& m) { m.AppendCallingNumber("123", false); },
                       {5, 0x00, 0xA0, '1', '2', '3'}},
-        CompositeCase{"CallingAllowed", [](TCapiMessage& m) { m.AppendCallingNumber("+49", true); },
+        CompositeCase{"CallingAllowed",
+                      [](TCapiMessage& m) { m.AppendCallingNumber("+49", true); },
                       {5, 0x00, 0x80, '+', '4', '9'}},
-        CompositeCase{"FacilityPartyEmpty", [](TCapiMessage& m) { m.AppendFacilityPartyNumber("", true); },
-                      {0}},
-        CompositeCase{"FacilityParty", [](TCapiMessage& m) { m.AppendFacilityPartyNumber("7", false); },
+        CompositeCase{
+            "FacilityPartyEmpty", [](TCapiMessage& m) { m.AppendFacilityPartyNumber("", true); }, {0}},
+        CompositeCase{"FacilityParty",
+                      [](TCapiMessage& m) { m.AppendFacilityPartyNumber("7", false); },
                       {4, 0x01, 0x00, 0xA0, '7'}},
         CompositeCase{"UserUserEmpty", [](TCapiMessage& m) { m.AppendUserUserData(""); }, {0}},
         CompositeCase{"UserUser", [](TCapiMessage& m) { m.AppendUserUserData("hi"); }, {3, 0x04, 'h', 'i'}},
-        CompositeCase{"BProtocol", [](TCapiMessage& m) { m.AppendBProtocol(1, 1, 0); },
-                      {9, 1, 0, 1, 0, 0, 0, 0, 0, 0}},
-        CompositeCase{"AdditionalInfoEmpty", [](TCapiMessage& m) { m.AppendAdditionalInfo("", "", {}); },
+        CompositeCase{
+            "BProtocol", [](TCapiMessage& m) { m.AppendBProtocol(1, 1, 0); }, {9, 1, 0, 1, 0, 0, 0, 0, 0, 0}},
+        CompositeCase{"AdditionalInfoEmpty",
+                      [](TCapiMessage& m) { m.AppendAdditionalInfo("", "", {}); },
                       {5, 0, 0, 0, 0, 0}},
         CompositeCase{"AdditionalInfo",
                       [](TCapiMessage& m) {
@@ -146,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
 Bytes received(const Bytes& parameters, uint16_t claimedLength = 0) {
     const uint16_t length = claimedLength ? claimedLength : static_cast<uint16_t>(8 + parameters.size());
     Bytes b(8 + parameters.size());
-    const uint8_t header[] = {static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8), 1, 0, 0x02, 0x82, 0x2A, 0};
+    const uint8_t header[] = {
+        static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8), 1, 0, 0x02, 0x82, 0x2A, 0};
     std::copy(std::begin(header), std::end(header), b.begin());
     std::copy(parameters.begin(), parameters.end(), b.begin() + 8);
     return b;
@@ -250,11 +259,11 @@ TEST(CapiMessageRead, TextIsUtf8WhenValidElse8Bit) {
     const Case cases[] = {
         {{'a', 'b'}, "ab"},
         {{0xC3, 0xA4}, "\xC3\xA4"},
-        {{0xE4}, "\xC3\xA4"},                 // single Latin-1 byte: the 8-bit character
-        {{0x80}, "\xE2\x82\xAC"},             // the code page's euro sign
+        {{0xE4}, "\xC3\xA4"},     // single Latin-1 byte: the 8-bit character
+        {{0x80}, "\xE2\x82\xAC"}, // the code page's euro sign
         {{0xF0, 0x9F, 0x98, 0x80}, "\xF0\x9F\x98\x80"},
         {{0xF0, 0x9F, 0x98}, "\xC3\xB0\xC5\xB8\xCB\x9C"}, // sequence does not fit
-        {{0xF8}, "\xC3\xB8"},                 // no such lead byte
+        {{0xF8}, "\xC3\xB8"},                             // no such lead byte
     };
     for (const Case& c : cases) {
         const Bytes b = received(c.bytes);

@@ -80,7 +80,8 @@ TEST_F(Binding, BlankNameLoadsTheIsdnCapiFromTheResourcesFolder) {
 class MissingExport : public CapiFixture, public testing::WithParamInterface<const char*> {};
 
 TEST_P(MissingExport, LibraryIsUnloadedAgain) {
-    const std::string path = std::string(CAPI_INCOMPLETE_DRIVER_DIR) + "/libcapi_driver_without_" + GetParam() + ".so";
+    const std::string path =
+        std::string(CAPI_INCOMPLETE_DRIVER_DIR) + "/libcapi_driver_without_" + GetParam() + ".so";
     EXPECT_FALSE(capi.OpenDevice(path));
     EXPECT_FALSE(capi.DeviceOpened());
     EXPECT_TRUE(capi.LibraryPath().empty());
@@ -91,9 +92,10 @@ TEST_P(MissingExport, LibraryIsUnloadedAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, MissingExport,
-                         testing::Values("CAPI_REGISTER", "CAPI_RELEASE", "CAPI_PUT_MESSAGE", "CAPI_GET_MESSAGE",
-                                         "CAPI_WAIT_FOR_SIGNAL", "CAPI_GET_MANUFACTURER", "CAPI_GET_VERSION",
-                                         "CAPI_GET_SERIAL_NUMBER", "CAPI_GET_PROFILE", "CAPI_INSTALLED"));
+                         testing::Values("CAPI_REGISTER", "CAPI_RELEASE", "CAPI_PUT_MESSAGE",
+                                         "CAPI_GET_MESSAGE", "CAPI_WAIT_FOR_SIGNAL", "CAPI_GET_MANUFACTURER",
+                                         "CAPI_GET_VERSION", "CAPI_GET_SERIAL_NUMBER", "CAPI_GET_PROFILE",
+                                         "CAPI_INSTALLED"));
 
 TEST_F(Binding, RegisterFailuresLeaveTheDeviceClosedAndUnloaded) {
     struct Case {
@@ -102,11 +104,14 @@ TEST_F(Binding, RegisterFailuresLeaveTheDeviceClosedAndUnloaded) {
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"register result", [](scripted::IScriptedCapi& d) { d.SetRegisterResult(0x1009, 0); },
+        {"register result",
+         [](scripted::IScriptedCapi& d) { d.SetRegisterResult(0x1009, 0); },
          {"Register failed: 0x00001009", "CapiInitialize failed"}},
-        {"register exception", [](scripted::IScriptedCapi& d) { d.ThrowInCall(Call::Register); },
+        {"register exception",
+         [](scripted::IScriptedCapi& d) { d.ThrowInCall(Call::Register); },
          {"Exception while calling CapiRegister!", "Register failed: 0x0000FFFF"}},
-        {"not installed", [](scripted::IScriptedCapi& d) { d.SetInstalledResult(0x1009); },
+        {"not installed",
+         [](scripted::IScriptedCapi& d) { d.SetInstalledResult(0x1009); },
          {"No valid CAPI installed", "CapiInitialize failed"}},
     };
     for (const Case& c : cases) {
@@ -242,7 +247,8 @@ TEST_F(Binding, BlockSizeOutsideTheRangeIsIgnored) {
         uint32_t size;
         uint32_t expected;
     };
-    const Case cases[] = {{100, 240}, {4096, 240}, {127, 240}, {2049, 240}, {128, 128}, {2048, 2048}, {160, 160}};
+    const Case cases[] = {{100, 240}, {4096, 240},  {127, 240}, {2049, 240},
+                          {128, 128}, {2048, 2048}, {160, 160}};
     for (const Case& c : cases) {
         TCapi20 fresh;
         fresh.SetBlockSize(c.size);
@@ -286,7 +292,8 @@ TEST_F(Binding, PutResults) {
         else
             driver->FailCall(Call::PutMessage, c.result);
         TCapiMessage m;
-        m.StartMessage(static_cast<uint16_t>(capi.ApplID()), CapiCmd::Info, CapiSub::Req, capi.NextMessageNumber());
+        m.StartMessage(static_cast<uint16_t>(capi.ApplID()), CapiCmd::Info, CapiSub::Req,
+                       capi.NextMessageNumber());
         EXPECT_EQ(capi.PutCapiMessage(capi.ApplID(), m), c.returned) << c.what;
         EXPECT_EQ(capi.DeviceOpened(), c.stillOpen) << c.what;
         EXPECT_EQ(errors.size(), c.errorRaised ? 1u : 0u) << c.what;

@@ -54,21 +54,23 @@ TEST(TraceLines, AppAndMessageTraces) {
     const uint8_t bytes[] = {0x01, 0xAB, 0x00};
     capi.CapiTrace("Title", bytes, sizeof bytes);
     capi.CapiTrace("Installed", nullptr, 0);
-    EXPECT_EQ(dumps, (std::vector<std::string>{"12:00:00,001: Title: 01 AB 00 ", "12:00:00,001: Installed: "}));
+    EXPECT_EQ(dumps,
+              (std::vector<std::string>{"12:00:00,001: Title: 01 AB 00 ", "12:00:00,001: Installed: "}));
 }
 
 TEST_F(Trace, DecodedSetup) {
-    const Bytes frame = {0x02, 0x01, 0x00, 0x02,                     // I frame
-                         0x08, 0x01, 0x05, 0x05,                     // Q.931, call reference 5, setup
-                         0x04, 0x03, 0x80, 0x90, 0xA3,               // bearer capability
-                         0x18, 0x01, 0x89,                           // channel B1
-                         0xA1,                                       // sending complete (single octet)
-                         0x6C, 0x06, 0x11, 0x80, '1', '2', '3', '4', // calling number, international
-                         0x28, 0x03, 'M', 0xFC, 'r'};                // display in Latin-1
+    const Bytes frame = {0x02, 0x01, 0x00, 0x02,                      // I frame
+                         0x08, 0x01, 0x05, 0x05,                      // Q.931, call reference 5, setup
+                         0x04, 0x03, 0x80, 0x90, 0xA3,                // bearer capability
+                         0x18, 0x01, 0x89,                            // channel B1
+                         0xA1,                                        // sending complete (single octet)
+                         0x6C, 0x06, 0x11, 0x80, '1',  '2', '3', '4', // calling number, international
+                         0x28, 0x03, 'M',  0xFC, 'r'};                // display in Latin-1
     capi.L3Trace("R", frame);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "T: R: setup(05): 02 01 00 02 08 01 05 05 04 03 80 90 A3 18 01 89 A1 6C 06 11 80 31 32 33 "
-                        "34 28 03 4D FC 72 ");
+    EXPECT_EQ(lines[0],
+              "T: R: setup(05): 02 01 00 02 08 01 05 05 04 03 80 90 A3 18 01 89 A1 6C 06 11 80 31 32 33 "
+              "34 28 03 4D FC 72 ");
     EXPECT_EQ(calls, (std::vector<CallEvent>{{5, 0x05, "setup"},
                                              {5, 0, "R"},
                                              {5, 1004, ""},
@@ -93,7 +95,8 @@ TEST_F(Trace, ClearingMessagesAreReportedLast) {
     };
     for (const Case& c : cases) {
         calls.clear();
-        capi.L3Trace(c.direction, Bytes{0x02, 0x01, 0x00, 0x02, 0x08, 0x02, 0x81, 0x23, c.type, 0x08, 0x02, 0x80, c.cause});
+        capi.L3Trace(c.direction, Bytes{0x02, 0x01, 0x00, 0x02, 0x08, 0x02, 0x81, 0x23, c.type, 0x08, 0x02,
+                                        0x80, c.cause});
         ASSERT_FALSE(calls.empty()) << c.what;
         EXPECT_EQ(std::get<1>(calls.front()), 1008) << c.what; // the cause first, no message-type event
         EXPECT_EQ(std::get<0>(calls.front()), 0x123u) << c.what;
@@ -110,7 +113,8 @@ TEST_F(Trace, DecodedSummaries) {
         std::string line;
     };
     const Case cases[] = {
-        {{0xFC, 0xFF, 0x03, 0x0F, 0x12, 0x34, 0x01, 0xFF}, "T: T: TEI management(00): FC FF 03 0F 12 34 01 FF "},
+        {{0xFC, 0xFF, 0x03, 0x0F, 0x12, 0x34, 0x01, 0xFF},
+         "T: T: TEI management(00): FC FF 03 0F 12 34 01 FF "},
         {{0x02, 0x01, 0x7F}, "T: T: (00): 02 01 7F "}, // SABME: nothing after the header
         {{0x08, 0x01}, "T: T: (00): 08 01 "},          // too short for a header: offset 0
         {{0x02, 0x01, 0x00, 0x02, 0x08, 0x01, 0x85}, "T: T: (05): 02 01 00 02 08 01 85 "},
@@ -134,7 +138,8 @@ TEST_F(Trace, DecodedSummaries) {
 TEST_F(Trace, TextMode) {
     capi.SetL3TextMode(true);
     capi.L3Trace("T", Bytes{3, 'a', 'b', 'c'});
-    EXPECT_EQ(lines, (std::vector<std::string>{"-------------------------------------------", "T: T: abc", ""}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"-------------------------------------------", "T: T: abc", ""}));
     EXPECT_TRUE(calls.empty());
 
     lines.clear();
@@ -146,14 +151,16 @@ TEST_F(Trace, TextMode) {
     local.tm_min = 4;
     local.tm_sec = 5;
     local.tm_isdst = -1;
-    const auto time = std::chrono::system_clock::from_time_t(std::mktime(&local)) + std::chrono::milliseconds(7);
+    const auto time =
+        std::chrono::system_clock::from_time_t(std::mktime(&local)) + std::chrono::milliseconds(7);
     capi.L3Trace("R", Bytes{2, 'h', 'i', 'I', 'N', 'V', 0xE4}, time);
-    EXPECT_EQ(lines, (std::vector<std::string>{"-------------------------------------------", "13:04:05,007: R: hi",
-                                               "INV\xC3\xA4"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"-------------------------------------------",
+                                               "13:04:05,007: R: hi", "INV\xC3\xA4"}));
 
     lines.clear();
     capi.L3Trace("R", Bytes{9, 'x'}); // header length beyond the frame
-    EXPECT_EQ(lines, (std::vector<std::string>{"-------------------------------------------", "T: R: x", ""}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"-------------------------------------------", "T: R: x", ""}));
 }
 
 } // namespace

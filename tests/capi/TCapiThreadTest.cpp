@@ -27,7 +27,8 @@ template <typename Predicate> bool eventually(Predicate predicate, std::chrono::
 std::vector<scripted::Message> infoIndications(int count) {
     std::vector<scripted::Message> messages;
     for (int i = 0; i < count; ++i)
-        messages.push_back(MakeMessage(1, CapiCmd::Info, CapiSub::Ind, static_cast<uint16_t>(i + 1), {0x01, 0x01, 0, 0}));
+        messages.push_back(
+            MakeMessage(1, CapiCmd::Info, CapiSub::Ind, static_cast<uint16_t>(i + 1), {0x01, 0x01, 0, 0}));
     return messages;
 }
 
@@ -102,8 +103,8 @@ TEST_F(Receive, DispatchTableTitlesAndUnknownMessages) {
     struct Case {
         uint8_t command;
         uint8_t subcommand;
-        const char* dump;    // message dump title, or none
-        const char* logged;  // application trace line, or none
+        const char* dump;   // message dump title, or none
+        const char* logged; // application trace line, or none
     };
     const Case cases[] = {
         {CapiCmd::Alert, CapiSub::Conf, "Alert Confirm", nullptr},
@@ -175,14 +176,16 @@ TEST_F(Receive, EndOfApplicationEndsTheThread) {
     ASSERT_TRUE(Open());
     ASSERT_TRUE(eventually([&] {
         const auto lines = AppLines();
-        return std::any_of(lines.begin(), lines.end(),
-                           [](const std::string& l) { return l.rfind("T: CAPI thread created: 0x", 0) == 0; });
+        return std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.rfind("T: CAPI thread created: 0x", 0) == 0;
+        });
     }));
     driver->EndApplication(); // waits now return 0x1101
     ASSERT_TRUE(eventually([&] {
         const auto lines = AppLines();
-        return std::any_of(lines.begin(), lines.end(),
-                           [](const std::string& l) { return l.rfind("T: CAPI thread terminating: 0x", 0) == 0; });
+        return std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.rfind("T: CAPI thread terminating: 0x", 0) == 0;
+        });
     }));
     // A stopped thread takes no more puts.
     TCapiMessage m;

@@ -63,27 +63,39 @@ public:
         changed_.notify_all();
     }
 
-    void SetManufacturer(const std::string& text) override { locked([&] { manufacturer_ = text; }); }
+    void SetManufacturer(const std::string& text) override {
+        locked([&] { manufacturer_ = text; });
+    }
     void SetVersion(uint32_t a, uint32_t b, uint32_t c, uint32_t d) override {
         locked([&] { version_ = {a, b, c, d}; });
     }
     void SetProfile(uint32_t controller, const std::array<uint8_t, 64>& profile) override {
         locked([&] { profiles_[controller] = profile; });
     }
-    void SetFatalText(const std::string& text) override { locked([&] { fatalText_ = text; }); }
-    void SetInstalledResult(uint32_t result) override { locked([&] { installedResult_ = result; }); }
+    void SetFatalText(const std::string& text) override {
+        locked([&] { fatalText_ = text; });
+    }
+    void SetInstalledResult(uint32_t result) override {
+        locked([&] { installedResult_ = result; });
+    }
     void SetRegisterResult(uint32_t result, uint32_t applId) override {
         locked([&] {
             registerResult_ = result;
             registerApplId_ = applId;
         });
     }
-    void SetReleaseResult(uint32_t result) override { locked([&] { releaseResult_ = result; }); }
+    void SetReleaseResult(uint32_t result) override {
+        locked([&] { releaseResult_ = result; });
+    }
     void FailCall(Call call, uint32_t result, int times) override {
         locked([&] { failures_[index(call)] = {result, times}; });
     }
-    void ThrowInCall(Call call) override { locked([&] { throws_[index(call)] = true; }); }
-    void SetResponder(Responder responder) override { locked([&] { responder_ = std::move(responder); }); }
+    void ThrowInCall(Call call) override {
+        locked([&] { throws_[index(call)] = true; });
+    }
+    void SetResponder(Responder responder) override {
+        locked([&] { responder_ = std::move(responder); });
+    }
 
     void Inject(const std::vector<Message>& messages) override {
         std::lock_guard lock(mutex_);
@@ -239,7 +251,8 @@ public:
         if (auto r = scripted(Call::GetProfile))
             return *r;
         const auto it = profiles_.find(controller);
-        const std::array<uint8_t, 64> profile = it != profiles_.end() ? it->second : defaultProfile(controller);
+        const std::array<uint8_t, 64> profile =
+            it != profiles_.end() ? it->second : defaultProfile(controller);
         std::memcpy(buffer, profile.data(), profile.size());
         return CAPI_NOERROR;
     }
@@ -333,24 +346,44 @@ TScriptedCapi& driver() {
 
 extern "C" {
 
-__attribute__((visibility("default"))) scripted::IScriptedCapi* ScriptedCapi_Control(void) { return &driver(); }
+__attribute__((visibility("default"))) scripted::IScriptedCapi* ScriptedCapi_Control(void) {
+    return &driver();
+}
 
 uint32_t CAPI_REGISTER(uint32_t msgBufSize, uint32_t maxLogicalConnection, uint32_t maxBDataBlocks,
                        uint32_t maxBDataLen, uint32_t* pApplID) {
     return driver().Register(msgBufSize, maxLogicalConnection, maxBDataBlocks, maxBDataLen, pApplID);
 }
-uint32_t CAPI_RELEASE(uint32_t applID) { return driver().Release(applID); }
-uint32_t CAPI_PUT_MESSAGE(uint32_t applID, void* pCAPIMessage) { return driver().PutMessage(applID, pCAPIMessage); }
-uint32_t CAPI_GET_MESSAGE(uint32_t applID, void** ppCAPIMessage) { return driver().GetMessage(applID, ppCAPIMessage); }
-uint32_t CAPI_WAIT_FOR_SIGNAL(uint32_t applID) { return driver().WaitForSignal(applID); }
-uint32_t CAPI_GET_MANUFACTURER(char* szBuffer) { return driver().GetManufacturer(szBuffer); }
+uint32_t CAPI_RELEASE(uint32_t applID) {
+    return driver().Release(applID);
+}
+uint32_t CAPI_PUT_MESSAGE(uint32_t applID, void* pCAPIMessage) {
+    return driver().PutMessage(applID, pCAPIMessage);
+}
+uint32_t CAPI_GET_MESSAGE(uint32_t applID, void** ppCAPIMessage) {
+    return driver().GetMessage(applID, ppCAPIMessage);
+}
+uint32_t CAPI_WAIT_FOR_SIGNAL(uint32_t applID) {
+    return driver().WaitForSignal(applID);
+}
+uint32_t CAPI_GET_MANUFACTURER(char* szBuffer) {
+    return driver().GetManufacturer(szBuffer);
+}
 uint32_t CAPI_GET_VERSION(uint32_t* pCAPIMajor, uint32_t* pCAPIMinor, uint32_t* pManufacturerMajor,
                           uint32_t* pManufacturerMinor) {
     return driver().GetVersion(pCAPIMajor, pCAPIMinor, pManufacturerMajor, pManufacturerMinor);
 }
-uint32_t CAPI_GET_SERIAL_NUMBER(char* szBuffer) { return driver().GetSerialNumber(szBuffer); }
-uint32_t CAPI_GET_PROFILE(void* pBuffer, uint32_t capiController) { return driver().GetProfile(pBuffer, capiController); }
-uint32_t CAPI_INSTALLED(void) { return driver().Installed(); }
-const char* Get_Fatal(void) { return driver().GetFatal(); }
+uint32_t CAPI_GET_SERIAL_NUMBER(char* szBuffer) {
+    return driver().GetSerialNumber(szBuffer);
+}
+uint32_t CAPI_GET_PROFILE(void* pBuffer, uint32_t capiController) {
+    return driver().GetProfile(pBuffer, capiController);
+}
+uint32_t CAPI_INSTALLED(void) {
+    return driver().Installed();
+}
+const char* Get_Fatal(void) {
+    return driver().GetFatal();
+}
 
 } // extern "C"

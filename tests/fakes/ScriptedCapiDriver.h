@@ -96,17 +96,28 @@ inline Message MakeMessage(uint16_t applId, uint8_t command, uint8_t subcommand,
                            const std::vector<uint8_t>& parameters = {}) {
     const size_t length = 8 + parameters.size();
     Message m(length);
-    const uint8_t header[] = {static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
-                              static_cast<uint8_t>(applId), static_cast<uint8_t>(applId >> 8),
-                              command, subcommand, static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8)};
+    const uint8_t header[] = {static_cast<uint8_t>(length),
+                              static_cast<uint8_t>(length >> 8),
+                              static_cast<uint8_t>(applId),
+                              static_cast<uint8_t>(applId >> 8),
+                              command,
+                              subcommand,
+                              static_cast<uint8_t>(number),
+                              static_cast<uint8_t>(number >> 8)};
     std::copy(std::begin(header), std::end(header), m.begin());
     std::copy(parameters.begin(), parameters.end(), m.begin() + 8);
     return m;
 }
 
-inline uint8_t CommandOf(const Message& m) { return m.size() > 4 ? m[4] : 0; }
-inline uint8_t SubcommandOf(const Message& m) { return m.size() > 5 ? m[5] : 0; }
-inline uint16_t NumberOf(const Message& m) { return m.size() > 7 ? static_cast<uint16_t>(m[6] | (m[7] << 8)) : 0; }
+inline uint8_t CommandOf(const Message& m) {
+    return m.size() > 4 ? m[4] : 0;
+}
+inline uint8_t SubcommandOf(const Message& m) {
+    return m.size() > 5 ? m[5] : 0;
+}
+inline uint16_t NumberOf(const Message& m) {
+    return m.size() > 7 ? static_cast<uint16_t>(m[6] | (m[7] << 8)) : 0;
+}
 inline uint32_t DwordAt(const Message& m, size_t offset) {
     if (m.size() < offset + 4)
         return 0;
@@ -118,10 +129,10 @@ inline uint32_t DwordAt(const Message& m, size_t offset) {
 // (controller, PLCI or NCCI) and the Info word.
 inline Message Confirmation(const Message& request, uint16_t info = 0) {
     const uint32_t id = DwordAt(request, 8);
-    return MakeMessage(static_cast<uint16_t>(request[2] | (request[3] << 8)), CommandOf(request), 0x81,
-                       NumberOf(request),
-                       {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id >> 16),
-                        static_cast<uint8_t>(id >> 24), static_cast<uint8_t>(info), static_cast<uint8_t>(info >> 8)});
+    return MakeMessage(
+        static_cast<uint16_t>(request[2] | (request[3] << 8)), CommandOf(request), 0x81, NumberOf(request),
+        {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id >> 16),
+         static_cast<uint8_t>(id >> 24), static_cast<uint8_t>(info), static_cast<uint8_t>(info >> 8)});
 }
 
 // Keeps the driver library loaded for the test's lifetime and gives its control object.

@@ -15,12 +15,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (m.Remaining() > 0) {
         const uint8_t op = m.ReadByte();
         switch (op % 9) {
-        case 0: m.ReadWord(); break;
-        case 1: m.ReadDword(); break;
-        case 2: m.ReadQword(); break;
-        case 3: m.SkipStruct(); break;
-        case 4: (void)m.ReadText(op / 9); break;
-        case 5: m.Skip(op / 9); break;
+        case 0:
+            m.ReadWord();
+            break;
+        case 1:
+            m.ReadDword();
+            break;
+        case 2:
+            m.ReadQword();
+            break;
+        case 3:
+            m.SkipStruct();
+            break;
+        case 4:
+            (void)m.ReadText(op / 9);
+            break;
+        case 5:
+            m.Skip(op / 9);
+            break;
         case 6: {
             const auto s = m.ReadStruct();
             if (!s.empty() && (s.data() < data || s.data() + s.size() > data + size))
