@@ -66,7 +66,9 @@ std::string FormatTimeStamp(std::chrono::system_clock::time_point when) {
     return text;
 }
 
-std::string TimeStamp() { return FormatTimeStamp(std::chrono::system_clock::now()); }
+std::string TimeStamp() {
+    return FormatTimeStamp(std::chrono::system_clock::now());
+}
 
 std::string TrimDebugText(const std::string& text, std::size_t maxLines) {
     std::size_t lines = 0;

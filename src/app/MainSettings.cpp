@@ -30,7 +30,9 @@ std::string deviceName(const std::string& text) {
     return name;
 }
 
-std::string numberKey(std::size_t index) { return "Number" + std::to_string(index + 1); }
+std::string numberKey(std::size_t index) {
+    return "Number" + std::to_string(index + 1);
+}
 
 int inRange(int value, int low, int high, int fallback) {
     return value >= low && value <= high ? value : fallback;
@@ -49,8 +51,8 @@ int LanguageFromLocale(const std::string& locale) {
         const char* code;
         int language;
     };
-    static constexpr Entry table[] = {{"ar", langArabic},     {"cs", langCzech},  {"de", langGerman},
-                                      {"es", langSpanish},    {"fr", langFrench}, {"pt", langPortuguese},
+    static constexpr Entry table[] = {{"ar", langArabic},  {"cs", langCzech},  {"de", langGerman},
+                                      {"es", langSpanish}, {"fr", langFrench}, {"pt", langPortuguese},
                                       {"ru", langRussian}};
     for (const auto& entry : table)
         if (primary == entry.code)

@@ -14,8 +14,16 @@ class IniFile;
 namespace app {
 
 // User-interface language numbers.
-enum TLanguage { langGerman = 1, langEnglish, langSpanish, langPortuguese, langFrench, langRussian,
-                 langArabic, langCzech };
+enum TLanguage {
+    langGerman = 1,
+    langEnglish,
+    langSpanish,
+    langPortuguese,
+    langFrench,
+    langRussian,
+    langArabic,
+    langCzech
+};
 
 // The language a locale name ("de_DE.UTF-8", "pt_BR", "C") selects by its primary language.
 int LanguageFromLocale(const std::string& locale);

@@ -131,19 +131,29 @@ FolderDecision DecideDataFolder(const std::string& programFolder, const std::str
     return result;
 }
 
-std::string UserFolder() { return UserFolderFor(baseName()); }
+std::string UserFolder() {
+    return UserFolderFor(baseName());
+}
 
 std::string ResourcesFolder() {
     static const std::string folder = ResourcesFolderFor(programFolder(), baseName());
     return folder;
 }
 
-std::string DataFolder() { return decision().dataFolder; }
+std::string DataFolder() {
+    return decision().dataFolder;
+}
 
-std::string ProfileFilePath() { return DataFolder() + kProfileFile; }
+std::string ProfileFilePath() {
+    return DataFolder() + kProfileFile;
+}
 
-std::string MainSettingsPath() { return DataFolder() + baseName() + ".ini"; }
+std::string MainSettingsPath() {
+    return DataFolder() + baseName() + ".ini";
+}
 
-std::string TranslationFilePath() { return DataFolder() + baseName() + ".sil"; }
+std::string TranslationFilePath() {
+    return DataFolder() + baseName() + ".sil";
+}
 
 } // namespace platform

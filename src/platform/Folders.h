@@ -7,10 +7,10 @@
 namespace platform {
 
 // Any thread may call these; the first call decides, later calls return the cached values.
-std::string ResourcesFolder();  // with a trailing "/"
-std::string DataFolder();       // with a trailing "/"
-std::string ProfileFilePath();  // DataFolder() + "korvex.ini"
-std::string MainSettingsPath(); // DataFolder() + base name + ".ini"
+std::string ResourcesFolder();     // with a trailing "/"
+std::string DataFolder();          // with a trailing "/"
+std::string ProfileFilePath();     // DataFolder() + "korvex.ini"
+std::string MainSettingsPath();    // DataFolder() + base name + ".ini"
 std::string TranslationFilePath(); // DataFolder() + base name + ".sil"
 
 // The per-user folder: $XDG_CONFIG_HOME/<base name>/, else ~/.config/<base name>/.

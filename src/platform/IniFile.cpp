@@ -10,8 +10,8 @@
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +33,9 @@ std::string oneLine(std::string text, const char* forbidden) {
     return text;
 }
 
-std::string sectionName(const std::string& section) { return oneLine(section, "[]"); }
+std::string sectionName(const std::string& section) {
+    return oneLine(section, "[]");
+}
 
 std::string keyName(const std::string& key) {
     auto name = oneLine(key, "=");
@@ -111,7 +113,7 @@ struct IniFile::Impl {
     // Windows profile functions do, and a write replaces them all with one.
     CSimpleIniA ini{/*isUtf8*/ true, /*multiKey*/ true, /*multiLine*/ false};
     std::string path;
-    bool crlf = false;   // line breaks of the loaded file, kept on save
+    bool crlf = false;    // line breaks of the loaded file, kept on save
     bool partial = false; // the file held bytes the parser cannot keep (a NUL): never write it back
 
     Impl() {
@@ -122,7 +124,9 @@ struct IniFile::Impl {
 
 IniFile::IniFile() : impl(std::make_unique<Impl>()) {}
 
-IniFile::IniFile(const std::string& path) : IniFile() { Load(path); }
+IniFile::IniFile(const std::string& path) : IniFile() {
+    Load(path);
+}
 
 IniFile::~IniFile() = default;
 IniFile::IniFile(IniFile&&) noexcept = default;
@@ -168,7 +172,9 @@ std::string IniFile::Text() const {
     return withCr;
 }
 
-bool IniFile::Save() const { return SaveAs(impl->path); }
+bool IniFile::Save() const {
+    return SaveAs(impl->path);
+}
 
 bool IniFile::SaveAs(const std::string& path) const {
     if (path.empty() || impl->partial)
@@ -176,7 +182,9 @@ bool IniFile::SaveAs(const std::string& path) const {
     return ReplaceFileContents(path, Text());
 }
 
-const std::string& IniFile::Path() const { return impl->path; }
+const std::string& IniFile::Path() const {
+    return impl->path;
+}
 
 std::string IniFile::ReadString(const std::string& section, const std::string& key,
                                 const std::string& defaultValue) const {
@@ -243,7 +251,9 @@ std::vector<std::string> IniFile::ReadSection(const std::string& section) const 
     return result;
 }
 
-void IniFile::EraseSection(const std::string& section) { impl->ini.Delete(section.c_str(), nullptr); }
+void IniFile::EraseSection(const std::string& section) {
+    impl->ini.Delete(section.c_str(), nullptr);
+}
 
 void IniFile::DeleteKey(const std::string& section, const std::string& key) {
     impl->ini.Delete(section.c_str(), key.c_str());

@@ -66,8 +66,8 @@ TEST(DebugLog, SwitchesAndForcedLines) {
         {false, false, true, true, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "enabled=" << c.enabled << " toFile=" << c.toFile
-                                        << " forced=" << c.forced);
+        SCOPED_TRACE(testing::Message()
+                     << "enabled=" << c.enabled << " toFile=" << c.toFile << " forced=" << c.forced);
         TempFolder folder;
         const std::string path = folder.Path() + "prog.log";
         TDebugLog log("prog");
@@ -99,8 +99,8 @@ TEST(DebugLog, StartupLineCarriedOnce) {
     log.SetDebugToFile(true);
     log.OpenLogFile(path);
     log.SetDebugEnabled(false);
-    log.AddLogLine("dropped");            // goes nowhere, so the start-up line stays held back
-    log.AddLogLine("forced one", true);   // takes it to the debug page, never to the file
+    log.AddLogLine("dropped");          // goes nowhere, so the start-up line stays held back
+    log.AddLogLine("forced one", true); // takes it to the debug page, never to the file
     log.SetDebugEnabled(true);
     log.AddLogLine("second");
     log.AddLogLine("third");
@@ -191,10 +191,10 @@ TEST(DebugLog, TrimRule) {
         std::string expected;
     };
     const Case cases[] = {
-        {"aa\nbb\ncc\ndd", 4, "aa\nbb\ncc\ndd"},           // at the limit: unchanged
-        {"aa\nbb\ncc\ndd\n", 4, "aa\nbb\ncc\ndd\n"},       // a final line break adds no line
-        {"aa\nbb\ncc\ndd\nee", 4, "dd\nee"},               // cut inside "cc": that line goes too
-        {"a\nb\nc\nd\ne\nf\n", 5, "e\nf\n"},               // cut on a line break
+        {"aa\nbb\ncc\ndd", 4, "aa\nbb\ncc\ndd"},     // at the limit: unchanged
+        {"aa\nbb\ncc\ndd\n", 4, "aa\nbb\ncc\ndd\n"}, // a final line break adds no line
+        {"aa\nbb\ncc\ndd\nee", 4, "dd\nee"},         // cut inside "cc": that line goes too
+        {"a\nb\nc\nd\ne\nf\n", 5, "e\nf\n"},         // cut on a line break
         {"\n\n\n", 2, "\n"},
         {"", 0, ""},
         {"x", 0, ""},

@@ -38,39 +38,61 @@ std::vector<KeyValue> contents(const std::string& path) {
 
 // Every key the program writes, in writing order, with the value of a fresh file.
 std::vector<KeyValue> freshFile() {
-    std::vector<KeyValue> main = {
-        {"Main", "Top", "100"},           {"Main", "Left", "100"},
-        {"Main", "Height", "540"},        {"Main", "Width", "560"},
-        {"Main", "AutoRestore", "1"},     {"Main", "ShowPages", "1"},
-        {"Main", "PageIndex", "0"},       {"Main", "AutoAnswer", "0"},
-        {"Main", "SaveAutoAnswerDontAskAgain", "0"},
-        {"Main", "CloseDontAskAgain", "0"},
-        {"Main", "AutoAnswerTimeout", "0"},
-        {"Main", "Beep", "0"},            {"Main", "Anonymous", "0"},
-        {"Main", "CallWaiting", "1"},     {"Main", "RegisterRequestRecipient", "1"},
-        {"Main", "DebugEnabled", "1"},    {"Main", "DebugToFile", "0"},
-        {"Main", "GoogleContacts", "0"},  {"Main", "GCUsername", ""},
-        {"Main", "GCPassword", ""}};
+    std::vector<KeyValue> main = {{"Main", "Top", "100"},
+                                  {"Main", "Left", "100"},
+                                  {"Main", "Height", "540"},
+                                  {"Main", "Width", "560"},
+                                  {"Main", "AutoRestore", "1"},
+                                  {"Main", "ShowPages", "1"},
+                                  {"Main", "PageIndex", "0"},
+                                  {"Main", "AutoAnswer", "0"},
+                                  {"Main", "SaveAutoAnswerDontAskAgain", "0"},
+                                  {"Main", "CloseDontAskAgain", "0"},
+                                  {"Main", "AutoAnswerTimeout", "0"},
+                                  {"Main", "Beep", "0"},
+                                  {"Main", "Anonymous", "0"},
+                                  {"Main", "CallWaiting", "1"},
+                                  {"Main", "RegisterRequestRecipient", "1"},
+                                  {"Main", "DebugEnabled", "1"},
+                                  {"Main", "DebugToFile", "0"},
+                                  {"Main", "GoogleContacts", "0"},
+                                  {"Main", "GCUsername", ""},
+                                  {"Main", "GCPassword", ""}};
     for (int i = 1; i <= 16; ++i)
         main.push_back({"Main", "Number" + std::to_string(i), ""});
-    const std::vector<KeyValue> rest = {
-        {"Main", "Language", "5"},              {"Main", "DisableFeatures", "0"},
-        {"Main", "UseHotkey", "0"},             {"Main", "HotkeyConnect", "32801"},
-        {"Main", "HotkeyDisconnect", "32802"},  {"Main", "AlternateKeyMapping", "0"},
-        {"Main", "Conferenced", "0"},           {"Main", "ShowSystray", "0"},
-        {"Main", "HideTaskbarIcon", "1"},       {"Main", "DisableLateDisconnect", "0"},
-        {"Main", "DisableDesktopAlert", "0"},   {"Main", "ShowMessages", "0"},
-        {"Main", "ShowDebug", "0"},             {"Main", "ProfilesSort", "0"},
-        {"Main", "LogSortCol", "1"},            {"Main", "LogSortKey", "2"},
-        {"Main", "LogSortUp", "0"},             {"Main", "BookSortCol", "1"},
-        {"Main", "BookSortKey", "0"},           {"Main", "BookSortUp", "1"},
-        {"Main", "GContactsSortCol", "1"},      {"Main", "GContactsSortKey", "0"},
-        {"Main", "GContactsSortUp", "1"},       {"Main", "ToolbarText", "0"},
-        {"Main", "CheckSSE", "1"},              {"Main", "IgnoreHIDRing", "0"},
-        {"Sound", "WaveIn", ""},                {"Sound", "WaveOut", ""},
-        {"Sound", "DirectSoundIn", "1"},        {"Sound", "DirectSoundOut", "1"},
-        {"Sound", "WASAPIIn", "1"},             {"Sound", "WASAPIOut", "1"},
-        {"Sound", "SampleRate", "16000"}};
+    const std::vector<KeyValue> rest = {{"Main", "Language", "5"},
+                                        {"Main", "DisableFeatures", "0"},
+                                        {"Main", "UseHotkey", "0"},
+                                        {"Main", "HotkeyConnect", "32801"},
+                                        {"Main", "HotkeyDisconnect", "32802"},
+                                        {"Main", "AlternateKeyMapping", "0"},
+                                        {"Main", "Conferenced", "0"},
+                                        {"Main", "ShowSystray", "0"},
+                                        {"Main", "HideTaskbarIcon", "1"},
+                                        {"Main", "DisableLateDisconnect", "0"},
+                                        {"Main", "DisableDesktopAlert", "0"},
+                                        {"Main", "ShowMessages", "0"},
+                                        {"Main", "ShowDebug", "0"},
+                                        {"Main", "ProfilesSort", "0"},
+                                        {"Main", "LogSortCol", "1"},
+                                        {"Main", "LogSortKey", "2"},
+                                        {"Main", "LogSortUp", "0"},
+                                        {"Main", "BookSortCol", "1"},
+                                        {"Main", "BookSortKey", "0"},
+                                        {"Main", "BookSortUp", "1"},
+                                        {"Main", "GContactsSortCol", "1"},
+                                        {"Main", "GContactsSortKey", "0"},
+                                        {"Main", "GContactsSortUp", "1"},
+                                        {"Main", "ToolbarText", "0"},
+                                        {"Main", "CheckSSE", "1"},
+                                        {"Main", "IgnoreHIDRing", "0"},
+                                        {"Sound", "WaveIn", ""},
+                                        {"Sound", "WaveOut", ""},
+                                        {"Sound", "DirectSoundIn", "1"},
+                                        {"Sound", "DirectSoundOut", "1"},
+                                        {"Sound", "WASAPIIn", "1"},
+                                        {"Sound", "WASAPIOut", "1"},
+                                        {"Sound", "SampleRate", "16000"}};
     main.insert(main.end(), rest.begin(), rest.end());
     return main;
 }
@@ -126,9 +148,9 @@ TEST_F(MainSettingsTest, FreshFileDefaultsAndWriteOrder) {
 
 TEST_F(MainSettingsTest, LanguageFromLocale) {
     const std::pair<const char*, int> cases[] = {
-        {"ar_EG.UTF-8", 7}, {"cs_CZ", 8},       {"de_DE.UTF-8", 1}, {"de_AT@euro", 1}, {"es", 3},
-        {"fr_CA", 5},       {"pt_BR.UTF-8", 4}, {"ru_RU", 6},       {"en_GB", 2},      {"C", 2},
-        {"POSIX", 2},       {"", 2},            {"DE_de", 1},       {"it_IT", 2}};
+        {"ar_EG.UTF-8", 7}, {"cs_CZ", 8}, {"de_DE.UTF-8", 1}, {"de_AT@euro", 1}, {"es", 3},    {"fr_CA", 5},
+        {"pt_BR.UTF-8", 4}, {"ru_RU", 6}, {"en_GB", 2},       {"C", 2},          {"POSIX", 2}, {"", 2},
+        {"DE_de", 1},       {"it_IT", 2}};
     for (auto [locale, language] : cases)
         EXPECT_EQ(app::LanguageFromLocale(locale), language) << locale;
     ::setenv("LC_ALL", "", 1);
@@ -278,10 +300,11 @@ TEST_F(MainSettingsTest, PasswordStoredScrambled) {
 }
 
 TEST_F(MainSettingsTest, AdministratorKeysAndOtherSectionsSurvive) {
-    const std::string original = "[Forwards]\nCount=1\nTarget1=0301234\n"
-                                 "[Main]\nInterProcess=callto:123\nHelpURL=https://help.example.org/\n"
-                                 "HideAllConfig=1\nAllowConfig=0\nShowConfig=0\nUpdateURL=https://u.example.org/\n"
-                                 "Top=5\n[Custom]\nx=\xFF\xFE\n";
+    const std::string original =
+        "[Forwards]\nCount=1\nTarget1=0301234\n"
+        "[Main]\nInterProcess=callto:123\nHelpURL=https://help.example.org/\n"
+        "HideAllConfig=1\nAllowConfig=0\nShowConfig=0\nUpdateURL=https://u.example.org/\n"
+        "Top=5\n[Custom]\nx=\xFF\xFE\n";
     TMainSettings settings = loaded(original);
     EXPECT_FALSE(settings.AllowConfig);
     EXPECT_FALSE(settings.ShowConfig);

@@ -1,7 +1,7 @@
 // The data folder decision on real folders: program folder, user folder with seeding, portable
 // layout, and the fall-backs when the program folder or a seed copy cannot be written.
-#include "FileSizeLimit.h"
 #include "Folders.h"
+#include "FileSizeLimit.h"
 #include "IniFile.h"
 #include "ProgramPath.h"
 #include "TempFolder.h"
@@ -26,7 +26,7 @@ struct FolderCase {
     const char* name;
     std::function<void(const std::string& program, const std::string& user)> prepare;
     Expect data;
-    std::vector<const char*> seeded;  // files copied into the user folder
+    std::vector<const char*> seeded;   // files copied into the user folder
     const char* userProfile = nullptr; // where the user folder's "korvex.ini" came from, if it has one
     std::optional<rlim_t> sizeLimit = std::nullopt; // a full disk while deciding
 };
@@ -53,7 +53,9 @@ TEST(Folders, DataFolderDecision) {
              userSpecific(p);
              seedFiles(p);
          },
-         Expect::User, {"korvex.ini", "a.ini", "provider.ini"}, "program"},
+         Expect::User,
+         {"korvex.ini", "a.ini", "provider.ini"},
+         "program"},
         {"user-specific without seed files", [](auto& p, auto&) { userSpecific(p); }, Expect::User, {}},
         {"seeding never overwrites",
          [](auto& p, auto& u) {
@@ -61,27 +63,39 @@ TEST(Folders, DataFolderDecision) {
              seedFiles(p);
              TempFolder::Write(u + "korvex.ini", "[Settings]\nfrom=user\n");
          },
-         Expect::User, {"a.ini", "provider.ini"}, "user"},
+         Expect::User,
+         {"a.ini", "provider.ini"},
+         "user"},
         {"portable layout wins over user-specific",
          [](auto& p, auto&) {
              userSpecific(p);
              seedFiles(p);
              fs::create_directories(p + "App/AppInfo");
          },
-         Expect::Portable, {}},
-        {"unwritable program folder goes to the user folder", [](auto&, auto&) {}, Expect::User, {}, nullptr, 0},
+         Expect::Portable,
+         {}},
+        {"unwritable program folder goes to the user folder",
+         [](auto&, auto&) {},
+         Expect::User,
+         {},
+         nullptr,
+         0},
         {"failed copy of korvex.ini stays in the program folder",
          [](auto& p, auto&) {
              userSpecific(p);
              TempFolder::Write(p + "korvex.ini", std::string(8192, ';'));
          },
-         Expect::Program, {}, nullptr, 1024},
+         Expect::Program,
+         {},
+         nullptr,
+         1024},
         {"user folder that cannot be created",
          [](auto& p, auto& u) {
              userSpecific(p);
              TempFolder::Write(u.substr(0, u.size() - 1), "a file where the folder should be");
          },
-         Expect::Program, {}},
+         Expect::Program,
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,8 +113,9 @@ TEST(Folders, DataFolderDecision) {
             decided = DecideDataFolder(program, kBase, user);
         }
 
-        const std::string expected =
-            c.data == Expect::Program ? program : c.data == Expect::User ? user : program + "Data/";
+        const std::string expected = c.data == Expect::Program ? program
+                                     : c.data == Expect::User  ? user
+                                                               : program + "Data/";
         EXPECT_EQ(decided.dataFolder, expected);
         EXPECT_EQ(decided.portable, c.data == Expect::Portable);
         EXPECT_TRUE(fs::is_directory(decided.dataFolder));

@@ -1,7 +1,7 @@
 // INI file: case-insensitive names, BOM and line-break variants, lossless keeping of foreign sections,
 // integer and boolean reading, and the atomic replace on save.
-#include "FileSizeLimit.h"
 #include "IniFile.h"
+#include "FileSizeLimit.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +46,8 @@ TEST_F(IniFileTest, ReadsEveryEncodingAndLetterCase) {
     const std::string body = "[mAiN]\nTOP=12\nname = Ünïcode value \n\n[sound]\nsamplerate=16000\n";
     for (const std::string& bom : {std::string(), kBom}) {
         for (const std::string& lineBreak : {std::string("\n"), std::string("\r\n")}) {
-            SCOPED_TRACE("bom=" + std::to_string(bom.size()) + " crlf=" + std::to_string(lineBreak.size() == 2));
+            SCOPED_TRACE("bom=" + std::to_string(bom.size()) +
+                         " crlf=" + std::to_string(lineBreak.size() == 2));
             write(bom + withBreaks(body, lineBreak));
             IniFile ini(path);
             EXPECT_EQ(ini.ReadInteger("Main", "Top", 0), 12);
@@ -103,14 +104,14 @@ TEST_F(IniFileTest, RepeatedKeysReadFirstAndSurvive) {
 TEST_F(IniFileTest, IntegersAndBooleans) {
     write("[S]\na=42\nb= -7 \nc=0x1F\nd=$10\ne=abc\nf=\ng=12abc\nh=99999999999\ni=2\nj=0\n");
     IniFile ini(path);
-    const std::pair<const char*, int> integers[] = {{"a", 42},  {"b", -7},  {"c", 31},  {"d", 16},
-                                                    {"e", -1},  {"f", -1},  {"g", -1},  {"h", -1},
-                                                    {"i", 2},   {"j", 0},   {"none", -1}};
+    const std::pair<const char*, int> integers[] = {{"a", 42}, {"b", -7}, {"c", 31},   {"d", 16},
+                                                    {"e", -1}, {"f", -1}, {"g", -1},   {"h", -1},
+                                                    {"i", 2},  {"j", 0},  {"none", -1}};
     for (auto [key, expected] : integers)
         EXPECT_EQ(ini.ReadInteger("S", key, -1), expected) << key;
-    EXPECT_TRUE(ini.ReadBool("S", "i", false));   // any non-zero number is true
+    EXPECT_TRUE(ini.ReadBool("S", "i", false)); // any non-zero number is true
     EXPECT_FALSE(ini.ReadBool("S", "j", true));
-    EXPECT_TRUE(ini.ReadBool("S", "e", true));    // not a number: the default
+    EXPECT_TRUE(ini.ReadBool("S", "e", true)); // not a number: the default
     EXPECT_FALSE(ini.ReadBool("S", "none", false));
 
     ini.WriteBool("S", "on", true);
@@ -130,7 +131,8 @@ TEST_F(IniFileTest, MissingFileReadsEmptyAndIsCreatedPrivate) {
     ini.WriteString("Main", "Password", "0A1B");
     ASSERT_TRUE(ini.Save());
     EXPECT_EQ(read(), kBom + "[Main]\nPassword=0A1B\n");
-    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(IniFileTest, SaveKeepsModeAndFollowsSymlink) {
@@ -145,7 +147,8 @@ TEST_F(IniFileTest, SaveKeepsModeAndFollowsSymlink) {
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(IniFile(path).ReadInteger("A", "x", 0), 2);
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
     EXPECT_EQ(fileCount(), 2u);
 }
 
