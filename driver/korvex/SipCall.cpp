@@ -12,6 +12,8 @@ namespace korvex {
 namespace {
 constexpr const char* SdpType = "application/sdp";
 constexpr std::size_t MaxSdpSize = 8192;
+
+void infoAnswered(int, const struct sip_msg*, void*) {}
 } // namespace
 
 TSipCall::TSipCall(TSipEngine& owner, std::uint16_t id) : engine(owner), plci(id)
@@ -51,8 +53,9 @@ int TSipCall::Connect(const std::string& uri, bool anonymous)
     const char* routes[] = {route.c_str()};
     const std::string from = anonymous ? "sip:anonymous@anonymous.invalid" : account.Aor();
     const char* fromName = anonymous ? "Anonymous" : (account.displayName.empty() ? nullptr : account.displayName.c_str());
-    err = sipsess_connect(&session, engine.SessionSocket(), uri.c_str(), fromName, from.c_str(),
-                          account.user.c_str(), route.empty() ? nullptr : routes, route.empty() ? 0 : 1,
+    // The Contact user would name the caller too; in-dialog requests find us by the dialog anyway.
+    const char* contactUser = anonymous ? "anonymous" : account.user.c_str();
+    err = sipsess_connect(&session, engine.SessionSocket(), uri.c_str(), fromName, from.c_str(), contactUser, route.empty() ? nullptr : routes, route.empty() ? 0 : 1,
                           SdpType, offer, TSipEngine::AuthHandler, &engine, false, offerHandler, answerHandler,
                           progressHandler, establishedHandler, infoHandler, nullptr, closeHandler, this,
                           anonymous ? "Privacy: id\r\n" : nullptr);
@@ -170,6 +173,11 @@ void TSipCall::Hangup()
     end(0, "", CauseNormalClearing);
 }
 
+void TSipCall::Fail(std::uint16_t code, const std::string& phrase)
+{
+    end(code, phrase, SipCodeToCause(code));
+}
+
 bool TSipCall::Hold(bool hold)
 {
     if (!session || !established || holdPending)
@@ -185,6 +193,26 @@ bool TSipCall::Hold(bool hold)
     if (err)
         holdPending = false;
     return err == 0;
+}
+
+bool TSipCall::SendInfoDigits(const std::string& digits)
+{
+    if (!session || !established)
+        return false;
+    for (char digit : digits) {
+        if (!std::strchr("0123456789*#ABCDabcd", digit) || digit == '\0')
+            continue;
+        struct mbuf* body = mbuf_alloc(64);
+        if (!body)
+            return false;
+        mbuf_printf(body, "Signal=%c\r\nDuration=160\r\n", digit);
+        body->pos = 0;
+        const int err = sipsess_info(session, "application/dtmf-relay", body, infoAnswered, nullptr);
+        mem_deref(body);
+        if (err)
+            return false;
+    }
+    return true;
 }
 
 void TSipCall::end(std::uint16_t code, const std::string& phrase, std::uint8_t cause)

@@ -36,7 +36,12 @@ public:
     void Reject(std::uint16_t code, const char* phrase);
     // CANCEL, BYE or 486 as the state asks; the engine is told when libre is done.
     void Hangup();
+    // Ends the call from our side for a reason the program is told as a SIP-like failure.
+    void Fail(std::uint16_t code, const std::string& phrase);
     bool Hold(bool hold);
+    // DTMF as SIP INFO (application/dtmf-relay), one request per digit, for peers without
+    // telephone-events.
+    bool SendInfoDigits(const std::string& digits);
 
     TMedia& Media() { return media; }
     bool Established() const { return established; }

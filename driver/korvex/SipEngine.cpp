@@ -468,9 +468,7 @@ bool TSipEngine::SendDigits(std::uint16_t plci, const std::string& digits)
     TSipCall* call = find(plci);
     if (!call)
         return false;
-    if (call->Media().SendDigits(digits))
-        return true;
-    return false;
+    return call->Media().SendDigits(digits) || call->SendInfoDigits(digits);
 }
 
 bool TSipEngine::Hold(std::uint16_t plci, bool hold)
@@ -526,7 +524,7 @@ void TSipEngine::clockTick()
     }
     for (std::uint16_t plci : silent)
         if (TSipCall* call = find(plci))
-            call->Hangup();
+            call->Fail(408, "No speech received");
     if (!anyActive)
         return;
     // Scheduled against the ideal time line so the blocks keep an exact 20 ms average.

@@ -52,9 +52,9 @@ std::optional<std::string> DriverTest::WaitRegistration(int state, std::chrono::
     return std::nullopt;
 }
 
-std::uint32_t DriverTest::Dial(const std::string& number)
+std::uint32_t DriverTest::Dial(const std::string& number, bool anonymous)
 {
-    client->Connect(number);
+    client->Connect(number, anonymous);
     auto conf = client->WaitFor(CapiCmd::Connect, CapiSub::Conf);
     if (!conf)
         return 0;

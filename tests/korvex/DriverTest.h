@@ -30,7 +30,7 @@ protected:
     std::optional<std::string> WaitRegistration(int state, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
     // CONNECT_REQ and its CONF; the PLCI (0 on failure).
-    std::uint32_t Dial(const std::string& number);
+    std::uint32_t Dial(const std::string& number, bool anonymous = false);
     // CONNECT_B3_REQ and CONNECT_B3_ACTIVE_IND; the NCCI.
     std::uint32_t StartSpeech(std::uint32_t plci);
     // Sends `ms` of a sine in 20 ms blocks paced in real time, at the opened rate.

@@ -8,10 +8,11 @@ namespace {
 class KorvexCall : public DriverTest {
 protected:
     // A sipp peer for one call on free ports, and the URI that reaches it directly.
-    void StartPeer(const std::string& scenario, std::vector<std::string> more = {})
+    void StartPeer(const std::string& scenario, std::vector<std::string> more = {}, bool echo = true)
     {
         peerPort = FreePort();
-        more.insert(more.end(), {"-rtp_echo"});
+        if (echo)
+            more.push_back("-rtp_echo");
         const std::string folder = ScratchFolder(scenario.substr(scenario.find_last_of('/') + 1));
         peer = std::make_unique<TPeer>(folder, "sipp.log", SippArgs(scenario, peerPort, FreePort(), more));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -48,6 +49,17 @@ TEST_P(KorvexEchoCall, AnsweredCallEchoesSpeechAtProgramRate)
     const std::uint32_t ncci = StartSpeech(plci);
     ASSERT_EQ(ncci, 0x10000u | plci);
     ExpectEcho(ncci);
+    // Statistics once a second for the call: 13 counters and a string, packets counted both ways.
+    auto stats = client->WaitKorv(10, std::chrono::seconds(2));
+    ASSERT_TRUE(stats);
+    EXPECT_EQ(stats->id, ncci);
+    TCapiMessage r = stats->KorvReader();
+    std::vector<std::uint32_t> values;
+    for (int i = 0; i < 13; ++i)
+        values.push_back(r.ReadDword());
+    EXPECT_GT(values[0], 0u) << "received packets";
+    EXPECT_GT(values[4], 0u) << "sent packets";
+    EXPECT_EQ(r.Remaining(), 1u) << "an empty string closes the record";
     HangUp(plci);
     EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
 }
@@ -110,6 +122,37 @@ INSTANTIATE_TEST_SUITE_P(Codes, KorvexFailedCall,
                          ::testing::Values(TFailure{486, "Busy Here", 0x3491}, TFailure{404, "Not Found", 0x3481},
                                            TFailure{603, "Decline", 0x3495}, TFailure{503, "Service Unavailable", 0x34A9}),
                          [](const auto& info) { return std::to_string(info.param.code); });
+
+TEST_F(KorvexCall, AnonymousCallHidesTheCaller)
+{
+    StartPeer(ScenarioCopy("uas_fail.xml", ScratchFolder("uas_fail"), {{"[code]", "486"}, {"[phrase]", "Busy Here"}}));
+    Open(MakeProfile("alice", "alicepw", 0), false);
+    const std::uint32_t plci = Dial(PeerUri(), true);
+    ASSERT_NE(plci, 0u);
+    ASSERT_TRUE(WaitDisconnect(plci));
+    const std::string trace = Trace();
+    const std::string invite = trace.substr(trace.find("--> INVITE"));
+    const std::string headers = invite.substr(0, invite.find("\r\n\r\n"));
+    EXPECT_NE(headers.find("Privacy: id"), std::string::npos) << headers;
+    EXPECT_NE(headers.find("sip:anonymous@anonymous.invalid"), std::string::npos) << headers;
+    EXPECT_EQ(headers.find("alice@"), std::string::npos) << headers;
+}
+
+TEST_F(KorvexCall, SilentPeerEndsTheCallAfterTimeout)
+{
+    StartPeer("uas_answer.xml", {"-timeout", "60s"}, false); // answers, never sends speech
+    Open(MakeProfile("alice", "alicepw", 0), false);
+    const std::uint32_t plci = Dial(PeerUri());
+    ASSERT_TRUE(client->WaitFor(CapiCmd::ConnectActive, CapiSub::Ind)) << peer->Log();
+    StartSpeech(plci);
+    auto korv = client->WaitKorv(11, std::chrono::seconds(40));
+    ASSERT_TRUE(korv);
+    EXPECT_EQ(korv->KorvReader().ReadWord(), 408);
+    auto disconnect = WaitDisconnect(plci);
+    ASSERT_TRUE(disconnect);
+    EXPECT_EQ(disconnect->Reader().ReadWord(), 0x34E6);
+    EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
+}
 
 TEST_F(KorvexCall, CancelWhileRinging)
 {

@@ -66,6 +66,14 @@ TEST_F(KorvexIncoming, CallerCancelsWhileRinging)
     StartCaller("uac_cancel.xml");
     auto offered = client->WaitFor(CapiCmd::Connect, CapiSub::Ind);
     ASSERT_TRUE(offered) << caller->Log();
+    TCapiMessage r = offered->Reader();
+    r.ReadWord();
+    r.SkipStruct();
+    r.SkipStruct();
+    r.SkipStruct();
+    const auto name = r.ReadStruct();
+    ASSERT_GE(name.size(), 1u);
+    EXPECT_EQ(std::string(name.begin() + 1, name.end()), "Caller") << "display name as calling subaddress";
     client->Simple(CapiCmd::Alert, CapiSub::Req, offered->id);
     auto disconnect = WaitDisconnect(offered->id);
     ASSERT_TRUE(disconnect);

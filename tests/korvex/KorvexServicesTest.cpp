@@ -49,6 +49,23 @@ TEST_F(KorvexServices, DtmfSentAsEventsComesBackAsFacilityIndications)
     HangUp(plci);
 }
 
+TEST_F(KorvexServices, DtmfFallsBackToInfoWithoutTelephoneEvents)
+{
+    const int port = FreePort();
+    auto peer = StartSipp("uas_info.xml", port);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Open(MakeProfile("alice", "alicepw", 0), false);
+    const std::uint32_t plci = Dial("sip:peer@127.0.0.1:" + std::to_string(port));
+    ASSERT_TRUE(client->WaitFor(CapiCmd::ConnectActive, CapiSub::Ind)) << peer->Log();
+    const std::uint32_t ncci = StartSpeech(plci);
+    client->Facility(ncci, 1, {3, 0, 100, 0, 60, 0, 2, '4', '2', 0});
+    auto conf = client->WaitFor(CapiCmd::Facility, CapiSub::Conf);
+    ASSERT_TRUE(conf);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    HangUp(plci);
+    EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
+}
+
 TEST_F(KorvexServices, MessageSentReportsFinalResponse)
 {
     const int port = FreePort();

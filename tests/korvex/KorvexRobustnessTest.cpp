@@ -1,0 +1,107 @@
+// Malformed and hostile SIP requests sent straight to the driver's port: each gets the right error
+// and none of them reaches the program as a call.
+#include "DriverTest.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace korvextest {
+namespace {
+
+struct TBadRequest {
+    const char* name;
+    const char* method;
+    std::string extraHeaders;
+    std::string contentType;
+    std::string body;
+    int expected; // 0: no answer at all
+};
+
+class KorvexRobustness : public DriverTest, public ::testing::WithParamInterface<TBadRequest> {
+protected:
+    // Sends one request from a fresh socket and returns the status code of the answer (0 for none).
+    int Exchange(const std::string& text)
+    {
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(static_cast<std::uint16_t>(profile.LocalPort));
+        sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+        timeval timeout{0, 500000};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+        int code = 0;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = recv(fd, buffer, sizeof(buffer) - 1, 0);
+            if (n <= 0)
+                break;
+            buffer[n] = 0;
+            code = std::atoi(buffer + 8); // "SIP/2.0 NNN"
+            if (code >= 200)
+                break;
+        }
+        close(fd);
+        return code;
+    }
+    std::string Request(const TBadRequest& r, int serial)
+    {
+        const std::string uri = "sip:alice@127.0.0.1:" + std::to_string(profile.LocalPort);
+        std::string text = std::string(r.method) + " " + uri + " SIP/2.0\r\n"
+                           "Via: SIP/2.0/UDP 127.0.0.1:9;branch=z9hG4bK-bad" + std::to_string(serial) + ";rport\r\n"
+                           "Max-Forwards: 70\r\n"
+                           "From: <sip:mallory@127.0.0.1>;tag=m" + std::to_string(serial) + "\r\n"
+                           "To: <" + uri + ">\r\n"
+                           "Call-ID: bad-" + std::to_string(serial) + "@127.0.0.1\r\n"
+                           "CSeq: 1 " + r.method + "\r\n"
+                           "Contact: <sip:mallory@127.0.0.1:9>\r\n" + r.extraHeaders;
+        if (!r.contentType.empty())
+            text += "Content-Type: " + r.contentType + "\r\n";
+        text += "Content-Length: " + std::to_string(r.body.size()) + "\r\n\r\n" + r.body;
+        return text;
+    }
+};
+
+TEST_P(KorvexRobustness, RefusedWithoutReachingTheProgram)
+{
+    Open(MakeProfile("alice", "alicepw", 0), true);
+    static int serial = 0;
+    EXPECT_EQ(Exchange(Request(GetParam(), ++serial)), GetParam().expected);
+    // The driver still answers, and no call was offered to the program.
+    EXPECT_EQ(Exchange(Request({"ping", "OPTIONS", "", "", "", 200}, ++serial)), 200);
+    EXPECT_FALSE(client->WaitFor(CapiCmd::Connect, CapiSub::Ind, std::chrono::milliseconds(200)));
+}
+
+const std::string sdpUnsupported = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                                   "m=audio 4000 RTP/AVP 18\r\na=rtpmap:18 G729/8000\r\n";
+const std::string longName = "\"" + std::string(300, 'x') + "\" <sip:mallory@127.0.0.1>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, KorvexRobustness,
+    ::testing::Values(TBadRequest{"InviteWithHtmlBody", "INVITE", "", "text/html", "<b>hi</b>", 415},
+                      TBadRequest{"InviteWithBrokenSdp", "INVITE", "", "application/sdp", "this is not sdp", 488},
+                      TBadRequest{"InviteWithoutCommonCodec", "INVITE", "", "application/sdp", sdpUnsupported, 488},
+                      TBadRequest{"MessageTooLong", "MESSAGE", "", "text/plain", std::string(300, 'a'), 413},
+                      TBadRequest{"MessageNotText", "MESSAGE", "", "application/json", "{}", 415},
+                      TBadRequest{"ReferOutsideDialog", "REFER", "Refer-To: <sip:x@127.0.0.1>\r\n", "", "", 501},
+                      TBadRequest{"ByeForNoCall", "BYE", "", "", "", 481}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KorvexRobustness, OverlongFieldsAndGarbage)
+{
+    Open(MakeProfile("alice", "alicepw", 0), true);
+    TBadRequest invite{"", "INVITE", "", "", "", 0};
+    std::string text = Request(invite, 1000);
+    text.replace(text.find("From: <sip:mallory@127.0.0.1>"), std::string("From: <sip:mallory@127.0.0.1>").size(),
+                 "From: " + longName);
+    EXPECT_EQ(Exchange(text), 400);
+    EXPECT_EQ(Exchange("\x01\x02 garbage \r\n\r\n"), 0);
+    EXPECT_EQ(Exchange(std::string(2000, 'A')), 0);
+    EXPECT_EQ(Exchange(Request({"ping", "OPTIONS", "", "", "", 200}, 1001)), 200);
+    EXPECT_FALSE(client->WaitFor(CapiCmd::Connect, CapiSub::Ind, std::chrono::milliseconds(200)));
+}
+
+} // namespace
+} // namespace korvextest
