@@ -2,6 +2,7 @@
 // the dispatch table and its unknown-message traces, direct speech, the end of the application, fatal
 // get results and the messages a release produces.
 #include "CapiFixture.h"
+#include "CapiServices.h"
 #include "TFCapiThread.h"
 
 #include <atomic>
@@ -140,20 +141,30 @@ TEST_F(Receive, DispatchTableTitlesAndUnknownMessages) {
     EXPECT_EQ(DumpCount("Alert Confirm"), 1u);
 }
 
-TEST_F(Receive, ScriptedAnswerIsDispatched) {
-    driver->SetResponder([](const scripted::Message& put) -> std::vector<scripted::Message> {
-        if (scripted::CommandOf(put) == CapiCmd::Listen && scripted::SubcommandOf(put) == CapiSub::Req)
-            return {scripted::Confirmation(put)};
-        return {};
-    });
+TEST_F(Receive, ScriptedAnswersAreDispatched) {
+    driver->SetResponder(scripted::ConfirmRequests(0x2002));
     ASSERT_TRUE(Open());
     TCapiMessage listen;
     listen.StartMessage(1, CapiCmd::Listen, CapiSub::Req, capi.NextMessageNumber());
     listen.AppendDword(1);
     ASSERT_EQ(capi.PutCapiMessage(capi.ApplID(), listen), 0);
-    ASSERT_TRUE(Queued(1));
+    TCapiMessage data;
+    data.StartMessage(1, CapiCmd::DataB3, CapiSub::Req, capi.NextMessageNumber());
+    data.AppendDword(0x10101);
+    data.AppendDword(0); // the 32-bit data field stays 0
+    data.AppendWord(160);
+    data.AppendWord(5); // data handle
+    data.AppendWord(0);
+    data.AppendQword(0x1234);
+    ASSERT_EQ(data.Length(), DataB3Layout::Length);
+    capi.DirectInData = false; // queue the speech confirmation too, to look at it
+    ASSERT_EQ(capi.PutCapiMessage(capi.ApplID(), data), 0);
+    ASSERT_TRUE(Queued(2));
     capi.ProcessMessages();
     EXPECT_TRUE(Logged("Listen Confirm"));
+    const auto puts = driver->Puts();
+    ASSERT_EQ(puts.size(), 2u);
+    EXPECT_EQ(scripted::DwordAt(puts[1], DataB3Layout::Data64), 0x1234u);
 }
 
 TEST_F(Receive, SpeechIsHandledOnTheReceiveThreadUnlessDirectInDataIsOff) {

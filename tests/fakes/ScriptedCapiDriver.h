@@ -135,6 +135,24 @@ inline Message Confirmation(const Message& request, uint16_t info = 0) {
          static_cast<uint8_t>(id >> 24), static_cast<uint8_t>(info), static_cast<uint8_t>(info >> 8)});
 }
 
+// A responder that confirms every request with Info `info`; DATA_B3_REQ gets its confirmation with
+// the data handle.
+inline IScriptedCapi::Responder ConfirmRequests(uint16_t info = 0) {
+    return [info](const Message& put) -> std::vector<Message> {
+        if (SubcommandOf(put) != 0x80)
+            return {};
+        if (CommandOf(put) != 0x86)
+            return {Confirmation(put, info)};
+        const uint32_t ncci = DwordAt(put, 8);
+        const uint16_t handle = put.size() > 19 ? static_cast<uint16_t>(put[18] | (put[19] << 8)) : 0;
+        return {MakeMessage(static_cast<uint16_t>(put[2] | (put[3] << 8)), 0x86, 0x81, NumberOf(put),
+                            {static_cast<uint8_t>(ncci), static_cast<uint8_t>(ncci >> 8),
+                             static_cast<uint8_t>(ncci >> 16), static_cast<uint8_t>(ncci >> 24),
+                             static_cast<uint8_t>(handle), static_cast<uint8_t>(handle >> 8),
+                             static_cast<uint8_t>(info), static_cast<uint8_t>(info >> 8)})};
+    };
+}
+
 // Keeps the driver library loaded for the test's lifetime and gives its control object.
 class TScriptedDriver {
 public:
