@@ -2,6 +2,7 @@
 #include "InstanceChannel.h"
 #include "InstanceLock.h"
 #include "HandOver.h"
+#include "SessionEnd.h"
 #include "Startup.h"
 #include "TMainForm.h"
 
@@ -72,6 +73,8 @@ int RunProgram(int argc, char* argv[]) {
     QObject::connect(&form, &TMainForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
                      [&form](QSessionManager&) { form.SystemShutdown(); });
+    SessionEndWatch sessionEnd;
+    QObject::connect(&sessionEnd, &SessionEndWatch::SessionEnding, &form, &TMainForm::SystemShutdown);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, [&form] {
         if (!form.IsClosed())
             form.SystemShutdown();

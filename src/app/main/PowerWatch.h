@@ -10,9 +10,10 @@ namespace mainform {
 class PowerWatch : public QObject {
     Q_OBJECT
 public:
-    // Listens on the given bus for the signal of the service "org.freedesktop.login1".
-    explicit PowerWatch(const QDBusConnection& bus, QObject* parent = nullptr);
-    static QDBusConnection SystemBus();
+    // Listens for the signal of the service "org.freedesktop.login1" on the system bus, or on the bus
+    // at busAddress when one is given.
+    explicit PowerWatch(const QString& busAddress = {}, QObject* parent = nullptr);
+    ~PowerWatch() override;
     bool Watching() const { return watching; }
 
 signals:
@@ -23,6 +24,8 @@ private slots:
     void prepareForSleep(bool sleeping);
 
 private:
+    QDBusConnection bus;
+    QString privateConnection; // name of a connection of our own, closed with the watch
     bool watching = false;
 };
 

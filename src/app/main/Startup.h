@@ -20,6 +20,7 @@ struct TStartup {
     bool Portable = false;       // "App/AppInfo/" layout
     std::string DriverOverride;  // absolute driver path from the environment (developer switch)
     TXdgHomes XdgHomes;          // where call links are registered
+    std::string SleepBusAddress; // bus of logind's sleep signal; empty: the system bus
 
     std::string MainSettingsPath() const { return DataFolder + BaseName + ".ini"; }
     std::string ProfileFilePath() const { return DataFolder + "korvex.ini"; }

@@ -70,6 +70,7 @@ void TMainForm::FormCreate() {
     connect(ui->mnuExit, &QAction::triggered, this, &QWidget::close);
     connectSettingsCommands();
 
+    ConnectCapiEvents();
     Timer.setInterval(timerPeriodMs);
     connect(&Timer, &QTimer::timeout, this, &TMainForm::TimerTimer);
 }
@@ -117,7 +118,9 @@ void TMainForm::handleMessage(QEvent::Type type, qintptr wParam) {
     Q_UNUSED(wParam);
     if (type == WM_INTERPROCESS)
         WMInterProcess();
-    // The audio, driver and editor messages get their handlers with their subsystems.
+    else if (type == WM_CAPI_MESSAGES)
+        Capi->ProcessMessages();
+    // The audio, driver-error and editor messages get their handlers with their subsystems.
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

@@ -129,6 +129,7 @@ private:
     void ShowPendingLogLines();
 
     // Device (TMainForm_Device.cpp)
+    void ConnectCapiEvents();
     void SelectProfileOfProfileFile();
     void StartPowerWatch();
 

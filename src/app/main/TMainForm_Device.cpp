@@ -4,6 +4,7 @@
 
 #include "DebugLog.h"
 #include "DeviceChoice.h"
+#include "MainEvents.h"
 #include "ProfileFile.h"
 #include "PowerWatch.h"
 #include "TFCapi20.h"
@@ -12,6 +13,19 @@
 #include <QComboBox>
 
 namespace mainform {
+
+void TMainForm::ConnectCapiEvents() {
+    Capi->OnGetTimeStamp = [] { return app::TimeStamp(); };
+    // The log is locked: the receive thread may append its traces directly.
+    Capi->OnAppTrace = [this](uint32_t, const std::string& text) { DebugLog->AddLogLine(text); };
+    Capi->OnCapiTrace = [this](uint32_t, const std::string& text) { DebugLog->AddLogLine(text); };
+    Capi->OnMsgHandler = [this](TCapiThread*) {
+        if (std::this_thread::get_id() == mainThreadId)
+            Capi->ProcessMessages();
+        else
+            PostMainMessage(this, WM_CAPI_MESSAGES);
+    };
+}
 
 void TMainForm::OpenDevice() {
     CloseAll();
@@ -48,7 +62,7 @@ void TMainForm::CloseAll() {
 }
 
 void TMainForm::StartPowerWatch() {
-    powerWatch = std::make_unique<PowerWatch>(PowerWatch::SystemBus());
+    powerWatch = std::make_unique<PowerWatch>(QString::fromStdString(startup.SleepBusAddress));
     connect(powerWatch.get(), &PowerWatch::Suspending, this, [this] { CloseAll(); });
     connect(powerWatch.get(), &PowerWatch::Resumed, this, [this] { OpenDevice(); });
 }

@@ -1,0 +1,84 @@
+// The real program in a process of its own: a second start handing a call link to the running window,
+// and the session end (SIGTERM) closing without the question and saving the settings.
+#include "MainFormFixture.h"
+
+#include "InstanceChannel.h"
+#include "InstanceLock.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+
+#include <csignal>
+
+using namespace mainform;
+
+namespace {
+
+class ProgramTest : public MainFormTest {
+protected:
+    // A copy of the program in a folder of its own, which is then its program and data folder.
+    std::string program = folder("bin") + "callwright";
+
+    void SetUp() override {
+        ASSERT_TRUE(QFile::copy(CALLWRIGHT_PROGRAM, QString::fromStdString(program)));
+        WriteProfileFile();
+    }
+
+    TStartup StartupOfTheCopy() const {
+        TStartup startup = StartupWith();
+        startup.DataFolder = folder("bin");
+        startup.ResourcesFolder = folder("bin");
+        return startup;
+    }
+
+    void Launch(QProcess& process, QStringList params) const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(folder("run")));
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(folder("xdg-config")));
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(environment);
+        process.start(QString::fromStdString(program), params);
+        ASSERT_TRUE(process.waitForStarted(5000));
+    }
+
+    static bool Finished(QProcess& process) {
+        return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 20000);
+    }
+};
+
+} // namespace
+
+TEST_F(ProgramTest, SecondStartHandsItsCallLinkToTheRunningWindowAndExits) {
+    TStartup startup = StartupOfTheCopy();
+    InstanceLock lock(startup.RuntimeFolder, program);
+    ASSERT_TRUE(lock.IsFirstInstance());
+    TMainForm form(startup);
+    QSignalSpy connects(&form, &TMainForm::ConnectCommand);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.FirstActivationPending(); }));
+
+    QProcess second;
+    Launch(second, {"callto://123/"});
+    ASSERT_TRUE(Finished(second));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_EQ(connects.count(), 1);
+    EXPECT_EQ(connects.at(0).at(0).toString(), "123");
+    EXPECT_FALSE(platform::IniFile(startup.MainSettingsPath()).ValueExists("Main", "InterProcess"));
+}
+
+TEST_F(ProgramTest, SessionEndClosesWithoutQuestionAndSavesTheSettings) {
+    QProcess first;
+    Launch(first, {});
+    QString socket = InstanceSocketPath(QString::fromStdString(folder("run")), "callwright");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(socket); }, 20000)); // first activation done
+    ::kill(pid_t(first.processId()), SIGTERM);
+    ASSERT_TRUE(Finished(first));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    platform::IniFile settings(StartupOfTheCopy().MainSettingsPath());
+    EXPECT_EQ(settings.ReadString("Main", "CloseDontAskAgain"), "0"); // written at exit, never asked
+    EXPECT_EQ(settings.ReadString("Sound", "SampleRate"), "16000");
+}
