@@ -24,8 +24,8 @@ namespace {
 
 const char kBom[] = "\xEF\xBB\xBF";
 
-// Names and values are one line each in the file; a line break or a bracket inside one would forge
-// another key or section, so such characters are replaced before they reach the file.
+// Names and values are one line each in the file; a line break inside one would forge another
+// entry, so such characters become spaces before they reach the file.
 std::string oneLine(std::string text, const char* forbidden) {
     for (auto& c : text)
         if (c == '\r' || c == '\n' || c == '\0' || std::strchr(forbidden, c))
@@ -33,15 +33,25 @@ std::string oneLine(std::string text, const char* forbidden) {
     return text;
 }
 
-std::string sectionName(const std::string& section) {
-    return oneLine(section, "[]");
+std::string trimmedName(const std::string& name) {
+    auto first = name.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return name.substr(first, name.find_last_not_of(" \t") - first + 1);
 }
 
+// The name a section gets in the file: "]" would end it early and the reader trims blanks.
+// Lookups use the same form, so a name reads back as it was written.
+std::string sectionName(const std::string& section) {
+    return trimmedName(oneLine(section, "]"));
+}
+
+// The same for keys, where "=" ends the name, and a key that starts like a section or a comment
+// would not read back as a key.
 std::string keyName(const std::string& key) {
-    auto name = oneLine(key, "=");
-    // A key that starts like a section or a comment would not read back as a key.
+    auto name = trimmedName(oneLine(key, "="));
     if (!name.empty() && (name[0] == '[' || name[0] == ';' || name[0] == '#'))
-        name[0] = ' ';
+        name[0] = '_';
     return name;
 }
 
@@ -188,12 +198,12 @@ const std::string& IniFile::Path() const {
 
 std::string IniFile::ReadString(const std::string& section, const std::string& key,
                                 const std::string& defaultValue) const {
-    const char* value = impl->ini.GetValue(section.c_str(), key.c_str(), nullptr);
+    const char* value = impl->ini.GetValue(sectionName(section).c_str(), keyName(key).c_str(), nullptr);
     return value ? std::string(value) : defaultValue;
 }
 
 int IniFile::ReadInteger(const std::string& section, const std::string& key, int defaultValue) const {
-    const char* text = impl->ini.GetValue(section.c_str(), key.c_str(), nullptr);
+    const char* text = impl->ini.GetValue(sectionName(section).c_str(), keyName(key).c_str(), nullptr);
     int value = defaultValue;
     if (text && parseInteger(text, value))
         return value;
@@ -207,6 +217,8 @@ bool IniFile::ReadBool(const std::string& section, const std::string& key, bool 
 void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
     const std::string name = sectionName(section);
     std::string entry = keyName(key);
+    if (entry.empty())
+        return; // "=value" would not read back as anything
     // An existing key keeps the spelling the file gave it.
     if (const auto* keys = impl->ini.GetSection(name.c_str()))
         if (auto found = keys->find(CSimpleIniA::Entry(entry.c_str())); found != keys->end())
@@ -224,11 +236,11 @@ void IniFile::WriteBool(const std::string& section, const std::string& key, bool
 }
 
 bool IniFile::SectionExists(const std::string& section) const {
-    return impl->ini.GetSection(section.c_str()) != nullptr;
+    return impl->ini.GetSection(sectionName(section).c_str()) != nullptr;
 }
 
 bool IniFile::ValueExists(const std::string& section, const std::string& key) const {
-    return impl->ini.GetValue(section.c_str(), key.c_str(), nullptr) != nullptr;
+    return impl->ini.GetValue(sectionName(section).c_str(), keyName(key).c_str(), nullptr) != nullptr;
 }
 
 std::vector<std::string> IniFile::ReadSections() const {
@@ -243,7 +255,7 @@ std::vector<std::string> IniFile::ReadSections() const {
 
 std::vector<std::string> IniFile::ReadSection(const std::string& section) const {
     CSimpleIniA::TNamesDepend names;
-    impl->ini.GetAllKeys(section.c_str(), names);
+    impl->ini.GetAllKeys(sectionName(section).c_str(), names);
     names.sort(CSimpleIniA::Entry::LoadOrder());
     std::vector<std::string> result;
     for (const auto& name : names)
@@ -252,11 +264,11 @@ std::vector<std::string> IniFile::ReadSection(const std::string& section) const 
 }
 
 void IniFile::EraseSection(const std::string& section) {
-    impl->ini.Delete(section.c_str(), nullptr);
+    impl->ini.Delete(sectionName(section).c_str(), nullptr);
 }
 
 void IniFile::DeleteKey(const std::string& section, const std::string& key) {
-    impl->ini.Delete(section.c_str(), key.c_str());
+    impl->ini.Delete(sectionName(section).c_str(), keyName(key).c_str());
 }
 
 } // namespace platform

@@ -10,8 +10,9 @@
 namespace platform {
 
 // A plain value: any thread may use its own object; one object is not shared between threads.
-// Names and values are single lines: line breaks in written text become spaces, and "[" "]" in
-// section names and "=" in key names likewise, so written text cannot forge other entries.
+// Names and values are single lines: line breaks become spaces, as do "]" in section names and "="
+// in key names, and names lose surrounding blanks; reads map names the same way. So written text
+// cannot forge other entries, and any name reads back what was written under it.
 // A file holding a NUL byte is read but never written back, as the text after it would be lost.
 class IniFile {
 public:

@@ -173,16 +173,31 @@ TEST_F(IniFileTest, FailedWriteLeavesOldFileAndNoTemporary) {
 }
 
 TEST_F(IniFileTest, WrittenTextCannotForgeLines) {
+    // Any name or value a caller writes reads back under the same name, and forges nothing.
+    struct Entry {
+        std::string section, key, value, readBack;
+    };
+    const Entry entries[] = {
+        {"Main", "User", "a\r\n[Evil]\r\nDebugEnabled=1", "a  [Evil]  DebugEnabled=1"},
+        {"Main", "Name=x\n[K", "v", "v"},
+        {"Sec]\n[Other", "k", "w", "w"},
+        {" Profile [Home] ", " ;key ", " padded ", "padded"},
+        {"Main", "#hash", "h", "h"},
+    };
     IniFile ini(path);
-    ini.WriteString("Main", "User", "a\r\n[Evil]\r\nDebugEnabled=1");
-    ini.WriteString("Main", "Name=x\n[K", "v");
-    ini.WriteString("Sec]\n[Other", "k", "v");
+    for (const auto& e : entries)
+        ini.WriteString(e.section, e.key, e.value);
+    ini.WriteString("Main", "  ", "nothing to write under an empty name");
     ASSERT_TRUE(ini.Save());
     IniFile again(path);
+    EXPECT_EQ(again.ReadSections().size(), 3u);
     EXPECT_FALSE(again.SectionExists("Evil"));
     EXPECT_FALSE(again.SectionExists("Other"));
-    EXPECT_EQ(again.ReadSections().size(), 2u);
-    EXPECT_EQ(again.ReadString("Main", "User"), "a  [Evil]  DebugEnabled=1");
+    EXPECT_EQ(again.ReadSection("Main").size(), 3u);
+    for (const auto& e : entries) {
+        EXPECT_TRUE(again.ValueExists(e.section, e.key)) << e.key;
+        EXPECT_EQ(again.ReadString(e.section, e.key), e.readBack) << e.key;
+    }
 }
 
 TEST_F(IniFileTest, MalformedLinesKeepNamesOnOneLine) {
