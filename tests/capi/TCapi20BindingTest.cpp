@@ -155,6 +155,18 @@ TEST_F(Binding, RequestsWithoutLibraryFailWithOne) {
     EXPECT_EQ(capi.PutCapiMessage(1, m), 0); // no receive thread: nothing sent
 }
 
+TEST_F(Binding, GetAndWaitNeedAnApplication) {
+    ASSERT_TRUE(capi.LoadCAPI(SCRIPTED_CAPI_DRIVER));
+    void* message = &message;
+    EXPECT_EQ(capi.GetCapiMessage(0, message), CAPI_RECEIVEQUEUEEMPTY);
+    EXPECT_EQ(message, nullptr);
+    EXPECT_FALSE(capi.WaitForSignal());
+    EXPECT_EQ(driver->Calls(Call::GetMessage), 0);
+    EXPECT_EQ(driver->Calls(Call::WaitForSignal), 0);
+    EXPECT_EQ(capi.GetCapiMessage(1, message), CAPI_ILLAPPNR); // the driver knows no such application
+    capi.UnloadCAPI();
+}
+
 TEST_F(Binding, VersionTexts) {
     struct Case {
         std::string manufacturer;
