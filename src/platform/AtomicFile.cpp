@@ -1,4 +1,4 @@
-// Atomic whole-file replacement and creation through a temporary file beside the target.
+// Whole-file reading, and atomic whole-file replacement and creation through a temporary file.
 #include "AtomicFile.h"
 
 #include <cerrno>
@@ -117,6 +117,30 @@ bool CreateFileContents(const std::string& path, const std::string& text) {
     }
     syncFolder(folderOf(target));
     return true;
+}
+
+bool ReadFileContents(const std::string& path, std::string& text) {
+    text.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    char buffer[65536];
+    while (ok) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (!ok)
+        text.clear();
+    return ok;
 }
 
 } // namespace platform

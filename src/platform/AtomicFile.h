@@ -1,5 +1,5 @@
-// Whole-file replacement that never leaves a half-written file: the text goes to a temporary file
-// beside the target, which is then renamed over it.
+// Whole files read and written: replacement never leaves a half-written file (the text goes to a
+// temporary file beside the target, which is then renamed over it). Any thread; none throws.
 #pragma once
 
 #include <string>
@@ -15,5 +15,9 @@ bool ReplaceFileContents(const std::string& path, const std::string& text);
 // Creates the file at path with text, readable by its owner only, unless a file of that name
 // exists. Readers never see it half-written. Returns false when it exists or on any error.
 bool CreateFileContents(const std::string& path, const std::string& text);
+
+// Reads a whole regular file into text. Returns false (text empty) when it is missing, not a
+// regular file (a folder, a pipe that could block) or cannot be read.
+bool ReadFileContents(const std::string& path, std::string& text);
 
 } // namespace platform

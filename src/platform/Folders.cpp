@@ -8,8 +8,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <pwd.h>
@@ -53,13 +51,8 @@ bool seed(const std::string& programFolder, const std::string& userFolder, const
     std::error_code ec;
     if (!isFile(source) || fs::exists(target, ec))
         return true;
-    std::ifstream in(source, std::ios::binary);
-    if (!in)
-        return false;
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        return false;
-    return CreateFileContents(target, text);
+    std::string text;
+    return ReadFileContents(source, text) && CreateFileContents(target, text);
 }
 
 const std::string& programFolder() {

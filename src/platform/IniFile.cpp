@@ -15,8 +15,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace platform {
 
@@ -144,15 +142,10 @@ IniFile& IniFile::operator=(IniFile&&) noexcept = default;
 
 bool IniFile::Load(const std::string& path) {
     impl->path = path;
-    SetText({});
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        return false;
-    SetText(data);
-    return true;
+    std::string text;
+    bool ok = ReadFileContents(path, text);
+    SetText(text);
+    return ok;
 }
 
 void IniFile::SetText(const std::string& text) {

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 using platform::IniFile;
 
@@ -133,6 +135,16 @@ TEST_F(IniFileTest, MissingFileReadsEmptyAndIsCreatedPrivate) {
     EXPECT_EQ(read(), kBom + "[Main]\nPassword=0A1B\n");
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(IniFileTest, UnreadablePathsReadEmpty) {
+    fs::create_directories(folder + "dir.ini");
+    ASSERT_EQ(::mkfifo((folder + "pipe.ini").c_str(), 0600), 0); // would block a plain read
+    for (const char* name : {"missing.ini", "dir.ini", "pipe.ini"}) {
+        IniFile ini;
+        EXPECT_FALSE(ini.Load(folder + name)) << name;
+        EXPECT_TRUE(ini.ReadSections().empty()) << name;
+    }
 }
 
 TEST_F(IniFileTest, SaveKeepsModeAndFollowsSymlink) {
