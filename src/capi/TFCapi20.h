@@ -7,7 +7,8 @@
 // Threads: OpenDevice, CloseDevice, Register, Release, the queries, the property setters and
 // ProcessMessages run on the main thread (the thread that constructed the component). The receive
 // thread calls WaitForSignal, GetCapiMessage and ReceiveOne, and raises OnMsgHandler, OnError (fatal
-// get results) and the speech path's events. PutCapiMessage and NextMessageNumber may be called from
+// get results), the speech path's events and its own OnAppTrace lines (so trace handlers must be
+// thread-safe). PutCapiMessage and NextMessageNumber may be called from
 // any thread. Events are raised without any lock of the component held.
 #pragma once
 
