@@ -8,8 +8,8 @@
 // ProcessMessages run on the main thread (the thread that constructed the component). The receive
 // thread calls WaitForSignal, GetCapiMessage and ReceiveOne, and raises OnMsgHandler, OnError (fatal
 // get results), the speech path's events and its own OnAppTrace lines (so trace handlers must be
-// thread-safe). PutCapiMessage and NextMessageNumber may be called from
-// any thread. Events are raised without any lock of the component held.
+// thread-safe). PutCapiMessage and NextMessageNumber may be called from any thread. Events are
+// raised without any lock of the component held.
 #pragma once
 
 #include "CapiMessage.h"
