@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -53,6 +54,16 @@ bool seed(const std::string& programFolder, const std::string& userFolder, const
         return true;
     std::string text;
     return ReadFileContents(source, text) && CreateFileContents(target, text);
+}
+
+// Creates a missing folder for its owner only, as the files in it may hold passwords; its parents
+// get the usual permissions. True when the folder is there afterwards.
+bool createPrivateFolder(const std::string& folder) {
+    std::error_code ec;
+    const fs::path path = fs::path(folder).parent_path(); // the folder itself: its name ends in "/"
+    fs::create_directories(path.parent_path(), ec);
+    ::mkdir(path.c_str(), 0700);
+    return fs::is_directory(path, ec);
 }
 
 const std::string& programFolder() {
@@ -112,9 +123,7 @@ FolderDecision DecideDataFolder(const std::string& programFolder, const std::str
     result.dataFolder = programFolder;
     if (!result.userSpecific)
         return result;
-    std::error_code ec;
-    fs::create_directories(userFolder, ec);
-    if (!fs::is_directory(userFolder, ec))
+    if (!createPrivateFolder(userFolder))
         return result;
     if (!seed(programFolder, userFolder, kProfileFile))
         return result;

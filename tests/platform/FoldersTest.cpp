@@ -104,6 +104,7 @@ TEST(Folders, DataFolderDecision) {
         const std::string user = root.Path() + "config/" + kBase + "/";
         fs::create_directories(program);
         c.prepare(program, user);
+        const bool userExisted = fs::exists(user);
 
         FolderDecision decided;
         if (c.sizeLimit) {
@@ -119,6 +120,9 @@ TEST(Folders, DataFolderDecision) {
         EXPECT_EQ(decided.dataFolder, expected);
         EXPECT_EQ(decided.portable, c.data == Expect::Portable);
         EXPECT_TRUE(fs::is_directory(decided.dataFolder));
+        if (c.data == Expect::User && !userExisted) {
+            EXPECT_EQ(fs::status(user).permissions() & fs::perms::all, fs::perms::owner_all);
+        }
         for (const char* file : c.seeded) {
             EXPECT_TRUE(fs::is_regular_file(user + file)) << file;
             EXPECT_EQ(fs::status(user + file).permissions() & fs::perms::all,
