@@ -27,7 +27,8 @@ int16_t sampleAt(const uint8_t* p, uint16_t bits) {
 } // namespace
 
 std::unique_ptr<TDSConversionStream> TDSConversionStream::Create(std::unique_ptr<TDSStream> inner,
-                                                                 Direction direction, const TWaveFormatEx& from,
+                                                                 Direction direction,
+                                                                 const TWaveFormatEx& from,
                                                                  const TWaveFormatEx& to) {
     if (!isPcm(from) || !isPcm(to))
         return nullptr;
@@ -38,8 +39,8 @@ std::unique_ptr<TDSConversionStream> TDSConversionStream::Create(std::unique_ptr
     s->to = to;
     if (from.nSamplesPerSec != to.nSamplesPerSec) {
         int err = 0;
-        s->resampler =
-            speex_resampler_init(to.nChannels, from.nSamplesPerSec, to.nSamplesPerSec, ResamplerQuality, &err);
+        s->resampler = speex_resampler_init(to.nChannels, from.nSamplesPerSec, to.nSamplesPerSec,
+                                            ResamplerQuality, &err);
         if (!s->resampler)
             return nullptr;
         // Drop the filter's leading delay so that output and input line up.

@@ -42,8 +42,8 @@ private:
     Direction direction = Direction::Reading;
     TWaveFormatEx from, to;
     SpeexResamplerState_* resampler = nullptr;
-    std::vector<uint8_t> partial;  // input bytes short of a whole frame
-    std::vector<uint8_t> pending;  // converted bytes not yet read
+    std::vector<uint8_t> partial; // input bytes short of a whole frame
+    std::vector<uint8_t> pending; // converted bytes not yet read
     std::vector<int16_t> mixed, resampled;
     uint64_t framesIn = 0, framesOut = 0;
     bool flushed = false;

@@ -20,7 +20,8 @@ private:
 };
 } // namespace
 
-TDataBuffer::TDataBuffer(uint32_t capacity) : data(std::make_unique<uint8_t[]>(capacity)), capacity(capacity) {}
+TDataBuffer::TDataBuffer(uint32_t capacity)
+    : data(std::make_unique<uint8_t[]>(capacity)), capacity(capacity) {}
 
 void TDataBuffer::Clear() {
     position = 0;

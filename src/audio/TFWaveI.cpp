@@ -22,6 +22,18 @@ bool TWaveI::IsOpen() const {
 }
 
 int TWaveI::Open(uint32_t periodBytes) {
+    // Result codes only: nothing (thread or memory failures included) leaves as an exception.
+    try {
+        return openDevice(periodBytes);
+    } catch (const std::exception& e) {
+        std::lock_guard guard(lock);
+        opening = false;
+        Trace(std::string("Open failed: ") + e.what());
+        return 1;
+    }
+}
+
+int TWaveI::openDevice(uint32_t periodBytes) {
     const uint32_t block = Format().nBlockAlign;
     {
         std::lock_guard guard(lock);
@@ -47,10 +59,14 @@ int TWaveI::Open(uint32_t periodBytes) {
     events.Captured = [this](const void* data, uint32_t bytes) {
         {
             std::lock_guard ringGuard(ringLock);
-            if (serverPath)
+            if (serverPath) {
                 captured->Put(data, bytes, false); // an overrun drops the newest bytes
-            else
+                // The server may hand over many small blocks: wake the engine once per period only.
+                if (captured->Count() < capturePeriod)
+                    return;
+            } else {
                 ring.push_back({const_cast<void*>(data), bytes, false});
+            }
         }
         signalThread();
     };
@@ -165,7 +181,8 @@ void TWaveI::deliverNotices(std::deque<Notice>& notices) {
                 }
             queued = queued > int32_t(n.bytes) ? queued - int32_t(n.bytes) : 0;
         }
-        if (dataEnabled && OnData)
+        // A file source is read without opening the device (the ring-tone player does so).
+        if ((n.file || dataEnabled) && OnData)
             OnData(n.data, n.bytes);
     }
 }

@@ -56,11 +56,12 @@ private:
     };
 
     void onWake() override;
+    int openDevice(uint32_t periodBytes);
     void deliverCaptured(); // sound server path, engine thread
     void deliverNotices(std::deque<Notice>& notices);
-    int takeHeader(); // lock held; -1 when all are in flight
+    int takeHeader();                                // lock held; -1 when all are in flight
     int addFileBuffer(void* buffer, uint32_t bytes); // lock held
-    void stopFile(); // lock held
+    void stopFile();                                 // lock held
     bool openReader();
 
     std::array<Header, HeaderCount> headers{};

@@ -19,6 +19,18 @@ bool TWaveO::IsOpen() const {
 }
 
 int TWaveO::Open(uint32_t periodBytes) {
+    // Result codes only: nothing (thread or memory failures included) leaves as an exception.
+    try {
+        return openDevice(periodBytes);
+    } catch (const std::exception& e) {
+        std::lock_guard guard(lock);
+        opening = false;
+        Trace(std::string("Open failed: ") + e.what());
+        return 1;
+    }
+}
+
+int TWaveO::openDevice(uint32_t periodBytes) {
     {
         std::lock_guard guard(lock);
         if (open || closing || opening)
@@ -41,7 +53,8 @@ int TWaveO::Open(uint32_t periodBytes) {
         signalThread();
     };
     const uint32_t block = Format().nBlockAlign;
-    auto opened = backend().Open(direction, boundDeviceId(), streamFormat(), periodBytes - periodBytes % 2, events);
+    auto opened =
+        backend().Open(direction, boundDeviceId(), streamFormat(), periodBytes - periodBytes % 2, events);
     if (!opened) {
         std::lock_guard guard(lock);
         opening = false;

@@ -48,6 +48,7 @@ private:
     };
 
     void onWake() override;
+    int openDevice(uint32_t periodBytes);
     void closeSave(); // lock held
     int writeChunks(const void* data, uint32_t bytes);
 

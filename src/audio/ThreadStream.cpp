@@ -13,7 +13,8 @@ constexpr uint32_t MinimumFifo = 1024;
 constexpr uint32_t CopyChunk = 4096;
 } // namespace
 
-TDSThreadStream::TDSThreadStream(std::unique_ptr<TDSStream> innerStream, Direction direction, uint32_t fifoBytes)
+TDSThreadStream::TDSThreadStream(std::unique_ptr<TDSStream> innerStream, Direction direction,
+                                 uint32_t fifoBytes)
     : inner(std::move(innerStream)), direction(direction), format(inner->Format()), size(inner->Size()),
       ring(std::max(fifoBytes, MinimumFifo)) {
     worker = std::thread([this] { run(); });

@@ -24,14 +24,15 @@ std::string timeStamp() {
     localtime_r(&t, &local);
     const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
     char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d,%03d", local.tm_hour, local.tm_min, local.tm_sec, int(ms));
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d,%03d", local.tm_hour, local.tm_min, local.tm_sec,
+                  int(ms));
     return text;
 }
 } // namespace
 
 TWaveDevice::TWaveDevice(Direction dir, const char* name)
-    : direction(dir), threadName(name),
-      backends{platform::audio::AlsaBackend(), platform::audio::PulseBackend()} {
+    : direction(dir),
+      threadName(name), backends{platform::audio::AlsaBackend(), platform::audio::PulseBackend()} {
     recomputeFormat();
     deviceId = DefaultDeviceIndex();
     deviceName = deviceId == WAVE_MAPPER ? "Default" : DeviceCaps(deviceId).Name;
@@ -61,7 +62,9 @@ void TWaveDevice::SetUseDirectSound(bool value) {
     if (wasOpen)
         Close();
     useDirectSound = value;
+    // Indexes belong to one back-end's list: keep the device by its name (or the default).
     selected = false;
+    SelectDeviceByName(deviceId == WAVE_MAPPER ? std::string() : deviceName);
     if (wasOpen)
         Open(480);
 }
@@ -71,7 +74,9 @@ void TWaveDevice::Trace(const std::string& text) {
         OnAppTrace(0, timeStamp() + ": " + text);
 }
 
-int TWaveDevice::DeviceCount() { return int(backend().Devices(direction).size()); }
+int TWaveDevice::DeviceCount() {
+    return int(backend().Devices(direction).size());
+}
 
 TWaveDeviceCaps TWaveDevice::DeviceCaps(uint32_t index) {
     TWaveDeviceCaps caps;
@@ -128,7 +133,7 @@ std::string TWaveDevice::boundDeviceId() {
 }
 
 platform::audio::StreamFormat TWaveDevice::streamFormat() const {
-    return {format.nSamplesPerSec, format.nChannels, format.wBitsPerSample};
+    return {format.nSamplesPerSec, format.nChannels, format.wBitsPerSample, isCommunicationDevice};
 }
 
 int32_t TWaveDevice::QueuedBytes() const {
@@ -155,7 +160,9 @@ void TWaveDevice::startThread() {
             threadName, [this] { wake(); }, [this](const std::string& line) { Trace(line); });
 }
 
-void TWaveDevice::stopThread() { thread.reset(); }
+void TWaveDevice::stopThread() {
+    thread.reset();
+}
 
 void TWaveDevice::signalThread() {
     if (thread)

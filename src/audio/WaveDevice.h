@@ -45,7 +45,8 @@ public:
     TBits Bits() const { return bits; }
     void SetBits(TBits value);
     bool UseDirectSound() const { return useDirectSound; }
-    // Closes an open device, switches the back-end and reopens with a period of 480 bytes.
+    // Closes an open device, switches the back-end, selects the device of the same name in the new
+    // back-end's list (the default device when there is none) and reopens with a period of 480 bytes.
     void SetUseDirectSound(bool value);
     bool UseWASAPI() const { return useWASAPI; }
     void SetUseWASAPI(bool value) { useWASAPI = value; }

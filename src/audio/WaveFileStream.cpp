@@ -106,7 +106,9 @@ bool TDSWaveFileStream::CanWrite(uint16_t formatTag) {
     io.get_filelen = [](void* u) { return static_cast<Nowhere*>(u)->length; };
     io.seek = [](sf_count_t offset, int whence, void* u) {
         auto* n = static_cast<Nowhere*>(u);
-        n->position = whence == SEEK_SET ? offset : whence == SEEK_CUR ? n->position + offset : n->length + offset;
+        n->position = whence == SEEK_SET   ? offset
+                      : whence == SEEK_CUR ? n->position + offset
+                                           : n->length + offset;
         return n->position;
     };
     io.read = [](void*, sf_count_t, void*) { return sf_count_t(0); };

@@ -18,7 +18,8 @@ public:
     static std::unique_ptr<TDSWaveFileStream> OpenRead(const std::string& fileName);
     // Stores 16-bit (or 8-bit for an 8-bit PCM file) interleaved PCM in the given file format
     // (PCM, ADPCM tag 2, IMA ADPCM tag 0x11, MPEG layer-3 tag 85 where the library can write it).
-    static std::unique_ptr<TDSWaveFileStream> OpenWrite(const std::string& fileName, const TWaveFormatEx& file);
+    static std::unique_ptr<TDSWaveFileStream> OpenWrite(const std::string& fileName,
+                                                        const TWaveFormatEx& file);
     // Whether this system's library writes WAVE files with that format tag.
     static bool CanWrite(uint16_t formatTag);
 

@@ -16,7 +16,7 @@ uint32_t RateOf(TSamples samples); // 0 for _0kHz
 std::optional<TSamples> SamplesOfRate(uint32_t rate);
 
 constexpr uint16_t WAVE_FORMAT_PCM = 1;
-constexpr uint16_t WAVE_FORMAT_ADPCM = 2;     // Microsoft ADPCM
+constexpr uint16_t WAVE_FORMAT_ADPCM = 2; // Microsoft ADPCM
 constexpr uint16_t WAVE_FORMAT_IMA_ADPCM = 0x11;
 constexpr uint16_t WAVE_FORMAT_MPEGLAYER3 = 85;
 
@@ -41,8 +41,14 @@ TWaveFormatEx MakeEngineFormat(TSamples samples, TStereo stereo, TBits bits);
 class TDSWaveFormat {
 public:
     enum Field : uint8_t {
-        Tag = 0x01, Channels = 0x02, Rate = 0x04, Bits = 0x08, AvgBytes = 0x10, BlockAlign = 0x20,
-        ExtraSize = 0x40, All = 0x7F
+        Tag = 0x01,
+        Channels = 0x02,
+        Rate = 0x04,
+        Bits = 0x08,
+        AvgBytes = 0x10,
+        BlockAlign = 0x20,
+        ExtraSize = 0x40,
+        All = 0x7F
     };
 
     TDSWaveFormat() = default;

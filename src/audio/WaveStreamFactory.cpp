@@ -45,8 +45,8 @@ std::unique_ptr<TDSStream> OpenWaveReader(const TDSWaveStreamFactory& factory, c
             return nullptr;
         target = pcm(target.nChannels, target.nSamplesPerSec, target.wBitsPerSample);
         if (!(target == delivered)) {
-            top = TDSConversionStream::Create(std::move(top), TDSConversionStream::Direction::Reading, delivered,
-                                              target);
+            top = TDSConversionStream::Create(std::move(top), TDSConversionStream::Direction::Reading,
+                                              delivered, target);
             if (!top)
                 return nullptr;
         }

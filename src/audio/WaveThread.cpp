@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 
 namespace audio {
 
@@ -50,7 +51,14 @@ void TWaveThread::run() {
             break;
         signaled = false;
         lock.unlock();
-        onWake();
+        // An event handler's exception must not end the process from this thread.
+        try {
+            onWake();
+        } catch (const std::exception& e) {
+            trace(name + " event failed: " + e.what());
+        } catch (...) {
+            trace(name + " event failed");
+        }
         lock.lock();
     }
     lock.unlock();

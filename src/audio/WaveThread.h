@@ -14,7 +14,8 @@ namespace audio {
 // wake-up; it must not happen on the thread itself (from an event of the engine).
 class TWaveThread {
 public:
-    TWaveThread(std::string name, std::function<void()> onWake, std::function<void(const std::string&)> trace);
+    TWaveThread(std::string name, std::function<void()> onWake,
+                std::function<void(const std::string&)> trace);
     ~TWaveThread();
     TWaveThread(const TWaveThread&) = delete;
     TWaveThread& operator=(const TWaveThread&) = delete;

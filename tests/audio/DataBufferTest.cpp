@@ -138,7 +138,7 @@ TEST(StereoMixer, UnequalInputsKeepTheLongerSideAfterATake) {
     frames = mixer.Take(bytes);
     ASSERT_NE(frames, nullptr);
     EXPECT_EQ(bytes, 64u * 4);
-    EXPECT_EQ(frames[0], 71);   // left sample 71 moved to the front
+    EXPECT_EQ(frames[0], 71); // left sample 71 moved to the front
     EXPECT_EQ(frames[1], 2001);
     EXPECT_EQ(frames[29 * 2], 100);
     EXPECT_EQ(frames[30 * 2], 3001);

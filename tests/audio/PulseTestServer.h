@@ -31,7 +31,8 @@ inline std::string Pactl(const std::string& arguments) {
 }
 
 // Waits for a condition; the limit only keeps a broken run from hanging, it is not a timing check.
-inline bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(20)) {
+inline bool WaitFor(const std::function<bool()>& condition,
+                    std::chrono::seconds limit = std::chrono::seconds(20)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end)

@@ -12,7 +12,8 @@ inline std::vector<int16_t> Tone(uint32_t rate, double frequency, double amplitu
                                  uint16_t channels = 1, double phase = 0) {
     std::vector<int16_t> v(frames * channels);
     for (size_t i = 0; i < frames; ++i) {
-        const auto s = int16_t(std::lround(amplitude * 32767 * std::sin(phase + 2 * M_PI * frequency * i / rate)));
+        const auto s =
+            int16_t(std::lround(amplitude * 32767 * std::sin(phase + 2 * M_PI * frequency * i / rate)));
         for (uint16_t c = 0; c < channels; ++c)
             v[i * channels + c] = s;
     }

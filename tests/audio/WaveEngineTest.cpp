@@ -51,7 +51,8 @@ public:
     void Feed() {
         std::lock_guard lock(mutex);
         const size_t frames = samples.size() * 2 / Frame8k;
-        while (next < frames && (chunks ? written - done : uint64_t(wave.QueuedBytes())) + Frame8k <= 4 * Frame8k) {
+        while (next < frames &&
+               (chunks ? written - done : uint64_t(wave.QueuedBytes())) + Frame8k <= 4 * Frame8k) {
             const auto* at = reinterpret_cast<const uint8_t*>(samples.data()) + next * Frame8k;
             const int rc = wave.Write(at, Frame8k);
             if (rc != 0) {
@@ -91,7 +92,8 @@ void expectTone(Recorder& recorder, double frequency, size_t expectedSamples) {
             if (std::abs(all[i]) > 1000)
                 last = i;
         return last > 0 && all.size() > last + 800;
-    })) << "recorded " << recorder.Loud().size() << " of " << expectedSamples;
+    })) << "recorded "
+        << recorder.Loud().size() << " of " << expectedSamples;
     const auto tone = recorder.Loud();
     // The resampling filters of the server soften the first and last few samples.
     EXPECT_NEAR(double(tone.size()), double(expectedSamples), 40);

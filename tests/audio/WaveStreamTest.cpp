@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 using namespace audio;
 using audiotest::Tone;
@@ -113,9 +114,9 @@ TEST_F(WaveFiles, MissingOrBrokenFilesDoNotOpen) {
     // A RIFF WAVE file with a format chunk but no data chunk.
     {
         std::ofstream out(path("nodata.wav"), std::ios::binary);
-        const uint8_t header[] = {'R', 'I', 'F', 'F', 28, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                                  16,  0,   0,   0,   1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0,
-                                  2,   0,   16,  0};
+        const uint8_t header[] = {'R',  'I',  'F', 'F', 28,   0,    0, 0, 'W', 'A', 'V', 'E',
+                                  'f',  'm',  't', ' ', 16,   0,    0, 0, 1,   0,   1,   0,
+                                  0x40, 0x1F, 0,   0,   0x80, 0x3E, 0, 0, 2,   0,   16,  0};
         out.write(reinterpret_cast<const char*>(header), sizeof header);
     }
     EXPECT_FALSE(OpenWaveReader(factory, path("nodata.wav")));
@@ -171,9 +172,9 @@ TEST_F(WaveFiles, ResamplerKeepsLengthAndFrequencyBothWays) {
     for (const Case c : {Case{8000, 48000}, Case{48000, 8000}, Case{11025, 16000}, Case{22050, 32000}}) {
         SCOPED_TRACE(std::to_string(c.from) + "->" + std::to_string(c.to));
         const auto tone = Tone(c.from, 440, 0.5, c.from / 2);
-        const auto out = TDSConversionStream::ConvertAll(pcm(c.from, 1, 16), pcm(c.to, 1, 16),
-                                                         reinterpret_cast<const uint8_t*>(tone.data()),
-                                                         tone.size() * 2);
+        const auto out =
+            TDSConversionStream::ConvertAll(pcm(c.from, 1, 16), pcm(c.to, 1, 16),
+                                            reinterpret_cast<const uint8_t*>(tone.data()), tone.size() * 2);
         ASSERT_EQ(out.size(), size_t(uint64_t(c.from / 2) * c.to / c.from) * 2);
         const auto samples = audiotest::Samples(out.data(), out.size());
         EXPECT_NEAR(audiotest::ZeroCrossingFrequency(samples, c.to), 440, 1);
@@ -199,25 +200,33 @@ TEST_F(WaveFiles, ThreadedWriterConvertsAndFinishesTheFileOnFree) {
     EXPECT_EQ(reader->Format().Format.Record(), pcm(16000, 1, 16));
     const auto bytes = readAll(*reader);
     ASSERT_EQ(bytes.size(), 48000u * 2);
-    EXPECT_NEAR(audiotest::ZeroCrossingFrequency(audiotest::Samples(bytes.data(), bytes.size()), 16000), 1000, 1);
+    EXPECT_NEAR(audiotest::ZeroCrossingFrequency(audiotest::Samples(bytes.data(), bytes.size()), 16000), 1000,
+                1);
 }
 
 TEST_F(WaveFiles, SaveToFileFallsBackToPcmWhenMp3CannotBeWritten) {
     if (TDSWaveFileStream::CanWrite(WAVE_FORMAT_MPEGLAYER3))
         GTEST_SKIP() << "this system writes MP3 wave files";
-    TWaveO wave;
+    std::mutex logLock; // trace lines come from the engine thread too, up to its end in ~TWaveO
     std::vector<std::string> log;
-    wave.OnAppTrace = [&](uint32_t, const std::string& line) { log.push_back(line); };
+    TWaveO wave;
+    wave.OnAppTrace = [&](uint32_t, const std::string& line) {
+        std::lock_guard lock(logLock);
+        log.push_back(line);
+    };
     wave.SetBits(TBits::_16);
     wave.SetSaveFormat(TSaveFormat::MP3);
     wave.SetSaveToFile(path("saved.wav"));
     EXPECT_EQ(wave.SaveToFile(), path("saved.wav"));
     EXPECT_TRUE(wave.IsOpen()); // a running save counts as open
     wave.SetSaveToFile("");
-    bool fellBack = false;
-    for (const auto& line : log)
-        fellBack |= line.find("MP3 writing is not available here, saving as PCM") != std::string::npos;
-    EXPECT_TRUE(fellBack);
+    {
+        std::lock_guard lock(logLock);
+        bool fellBack = false;
+        for (const auto& line : log)
+            fellBack |= line.find("MP3 writing is not available here, saving as PCM") != std::string::npos;
+        EXPECT_TRUE(fellBack);
+    }
     auto stored = TDSWaveFileStream::OpenRead(path("saved.wav"));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->FileFormat().wFormatTag, WAVE_FORMAT_PCM);

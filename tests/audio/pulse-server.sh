@@ -3,7 +3,7 @@
 # source as microphone, a native socket at <dir>/native. Usage: pulse-server.sh start|stop <dir>
 set -u
 action=$1
-dir=$2
+dir=$(realpath -m "$2") # the socket path must be absolute
 pidfile=$dir/pulseaudio.pid
 
 stop() {

@@ -26,11 +26,13 @@ std::unique_ptr<AlsaStream> AlsaStream::Create(Direction direction, const std::s
     s->period = periodBytes - periodBytes % format.BlockAlign();
     const std::string device = deviceId.empty() ? "default" : deviceId;
     if (snd_pcm_open(&s->pcm, device.c_str(),
-                     direction == Direction::Playback ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE, 0) < 0) {
+                     direction == Direction::Playback ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE,
+                     0) < 0) {
         s->pcm = nullptr;
         return nullptr;
     }
-    const unsigned periodMicros = unsigned(uint64_t(s->period) * 1000000 / (format.BlockAlign() * format.Rate));
+    const unsigned periodMicros =
+        unsigned(uint64_t(s->period) * 1000000 / (format.BlockAlign() * format.Rate));
     if (snd_pcm_set_params(s->pcm, format.Bits == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE,
                            SND_PCM_ACCESS_RW_INTERLEAVED, format.Channels, format.Rate, 1,
                            periodMicros * PeriodsInBuffer) < 0)

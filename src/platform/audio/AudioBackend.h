@@ -21,11 +21,13 @@ struct DeviceInfo {
 struct StreamFormat {
     uint32_t Rate = 8000;
     uint16_t Channels = 1;
-    uint16_t Bits = 16; // 8 (unsigned) or 16 (signed, little endian)
+    uint16_t Bits = 16;         // 8 (unsigned) or 16 (signed, little endian)
+    bool Communication = false; // a call's speech rather than media: the server may route it as such
     uint32_t BlockAlign() const { return Channels * Bits / 8u; }
 };
 
-// Raised on back-end threads; handlers must be short and must not close the stream.
+// Raised on back-end threads; handlers must be short and must not call the stream or the back-end
+// (hand the work to another thread instead).
 struct StreamEvents {
     // Playback: bytes left the stream. Data is the chunk given to Write when the stream keeps the
     // caller's memory (ReportsChunks), else nullptr with the bytes played since the last notice.
@@ -67,7 +69,8 @@ public:
     virtual std::vector<DeviceInfo> Devices(Direction direction) = 0;
     // Id of the system's default device, empty when unknown.
     virtual std::string DefaultDeviceId(Direction direction) = 0;
-    // `deviceId` empty opens the default device. `periodBytes` is the notification period. Nothing on failure.
+    // `deviceId` empty opens the default device. `periodBytes` is the notification period. Nothing on
+    // failure.
     virtual std::unique_ptr<Stream> Open(Direction direction, const std::string& deviceId,
                                          const StreamFormat& format, uint32_t periodBytes,
                                          StreamEvents events) = 0;

@@ -42,7 +42,9 @@ void collectSource(pa_context*, const pa_source_info* info, int eol, void* user)
     collectDevice(info, eol, user);
 }
 
-void collectSink(pa_context*, const pa_sink_info* info, int eol, void* user) { collectDevice(info, eol, user); }
+void collectSink(pa_context*, const pa_sink_info* info, int eol, void* user) {
+    collectDevice(info, eol, user);
+}
 } // namespace
 
 std::shared_ptr<Backend> PulseBackend() {
@@ -99,7 +101,8 @@ bool PulseBackendImpl::connectLocked() {
     if (!context)
         return false;
     pa_context_set_state_callback(
-        context, [](pa_context*, void* user) {
+        context,
+        [](pa_context*, void* user) {
             pa_threaded_mainloop_signal(static_cast<PulseBackendImpl*>(user)->mainLoop, 0);
         },
         this);
@@ -118,7 +121,8 @@ bool PulseBackendImpl::connectLocked() {
         pa_threaded_mainloop_wait(mainLoop);
     }
     pa_context_set_subscribe_callback(
-        context, [](pa_context*, pa_subscription_event_type_t type, uint32_t index, void* user) {
+        context,
+        [](pa_context*, pa_subscription_event_type_t type, uint32_t index, void* user) {
             static_cast<PulseBackendImpl*>(user)->onSubscription(type, index);
         },
         this);
@@ -132,7 +136,8 @@ bool PulseBackendImpl::connectLocked() {
         },
         this));
     Wait(pa_context_get_server_info(
-        context, [](pa_context*, const pa_server_info* info, void* user) {
+        context,
+        [](pa_context*, const pa_server_info* info, void* user) {
             auto* self = static_cast<PulseBackendImpl*>(user);
             if (info) {
                 self->defaultSink = info->default_sink_name ? info->default_sink_name : "";
@@ -188,7 +193,9 @@ uint32_t PulseBackendImpl::DeviceRate(Direction direction, const std::string& de
     else
         Wait(pa_context_get_source_info_by_name(
             context, deviceId.empty() ? "@DEFAULT_SOURCE@" : deviceId.c_str(),
-            [](pa_context*, const pa_source_info* info, int eol, void* user) { collectDevice(info, eol, user); },
+            [](pa_context*, const pa_source_info* info, int eol, void* user) {
+                collectDevice(info, eol, user);
+            },
             &query));
     return query.rate;
 }
@@ -203,7 +210,8 @@ std::unique_ptr<Stream> PulseBackendImpl::Open(Direction direction, const std::s
         if (!connectLocked())
             return nullptr;
     }
-    return PulseStream::Create(shared_from_this(), direction, deviceId, format, periodBytes, std::move(events));
+    return PulseStream::Create(shared_from_this(), direction, deviceId, format, periodBytes,
+                               std::move(events));
 }
 
 void PulseBackendImpl::SetDeviceEvents(DeviceEvents events) {
@@ -214,9 +222,13 @@ void PulseBackendImpl::SetDeviceEvents(DeviceEvents events) {
     connectLocked();
 }
 
-void PulseBackendImpl::Register(PulseStream* stream) { streams.insert(stream); }
+void PulseBackendImpl::Register(PulseStream* stream) {
+    streams.insert(stream);
+}
 
-void PulseBackendImpl::Unregister(PulseStream* stream) { streams.erase(stream); }
+void PulseBackendImpl::Unregister(PulseStream* stream) {
+    streams.erase(stream);
+}
 
 void PulseBackendImpl::onSubscription(pa_subscription_event_type_t type, uint32_t index) {
     const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
@@ -237,7 +249,8 @@ void PulseBackendImpl::onSubscription(pa_subscription_event_type_t type, uint32_
     }
     case PA_SUBSCRIPTION_EVENT_SERVER: {
         pa_operation* op = pa_context_get_server_info(
-            context, [](pa_context*, const pa_server_info* info, void* user) {
+            context,
+            [](pa_context*, const pa_server_info* info, void* user) {
                 if (info)
                     static_cast<PulseBackendImpl*>(user)->onServerInfo(info);
             },

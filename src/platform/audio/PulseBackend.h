@@ -6,8 +6,8 @@
 
 #include <pulse/pulseaudio.h>
 
-#include <set>
 #include <mutex>
+#include <set>
 
 namespace platform::audio {
 
@@ -44,8 +44,8 @@ private:
     pa_threaded_mainloop* mainLoop = nullptr;
     pa_context* context = nullptr;
     std::string defaultSink, defaultSource;
-    DeviceEvents deviceEvents;        // main loop locked
-    std::set<PulseStream*> streams;   // main loop locked
+    DeviceEvents deviceEvents;      // main loop locked
+    std::set<PulseStream*> streams; // main loop locked
 };
 
 } // namespace platform::audio

@@ -4,6 +4,7 @@
 
 #include "PulseBackend.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform::audio {
@@ -37,9 +38,10 @@ void signalLoop(pa_context*, int, void* user) {
 }
 } // namespace
 
-std::unique_ptr<PulseStream> PulseStream::Create(std::shared_ptr<PulseBackendImpl> backend, Direction direction,
-                                                 const std::string& deviceId, const StreamFormat& format,
-                                                 uint32_t periodBytes, StreamEvents events) {
+std::unique_ptr<PulseStream> PulseStream::Create(std::shared_ptr<PulseBackendImpl> backend,
+                                                 Direction direction, const std::string& deviceId,
+                                                 const StreamFormat& format, uint32_t periodBytes,
+                                                 StreamEvents events) {
     if (format.Channels < 1 || format.Rate == 0 || (format.Bits != 8 && format.Bits != 16) ||
         periodBytes < format.BlockAlign())
         return nullptr;
@@ -59,9 +61,14 @@ bool PulseStream::connect(const std::string& deviceId) {
     pa_context* context = backend->Context();
     if (!context)
         return false;
-    pa_sample_spec spec{format.Bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE, format.Rate, uint8_t(format.Channels)};
-    stream = pa_stream_new(context, direction == Direction::Playback ? "Callwright playback" : "Callwright capture",
-                           &spec, nullptr);
+    pa_sample_spec spec{format.Bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE, format.Rate,
+                        uint8_t(format.Channels)};
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, format.Communication ? "phone" : "music");
+    stream = pa_stream_new_with_proplist(
+        context, direction == Direction::Playback ? "Callwright playback" : "Callwright capture", &spec,
+        nullptr, properties);
+    pa_proplist_free(properties);
     if (!stream)
         return false;
     pa_stream_set_state_callback(
@@ -81,7 +88,8 @@ bool PulseStream::connect(const std::string& deviceId) {
         attr.minreq = period;
         attr.prebuf = period; // the first period starts playback
         pa_stream_set_write_callback(
-            stream, [](pa_stream*, size_t n, void* user) { static_cast<PulseStream*>(user)->onWriteRequest(n); },
+            stream,
+            [](pa_stream*, size_t n, void* user) { static_cast<PulseStream*>(user)->onWriteRequest(n); },
             this);
         pa_stream_set_underflow_callback(
             stream,
@@ -113,12 +121,14 @@ bool PulseStream::connect(const std::string& deviceId) {
     VolumeQuery query{backend->MainLoop(), {}};
     if (direction == Direction::Playback)
         backend->Wait(pa_context_get_sink_input_info(
-            context, streamIndex, [](pa_context*, const pa_sink_input_info* i, int eol, void* u) { readVolume(i, eol, u); },
+            context, streamIndex,
+            [](pa_context*, const pa_sink_input_info* i, int eol, void* u) { readVolume(i, eol, u); },
             &query));
     else
         backend->Wait(pa_context_get_source_output_info(
             context, streamIndex,
-            [](pa_context*, const pa_source_output_info* i, int eol, void* u) { readVolume(i, eol, u); }, &query));
+            [](pa_context*, const pa_source_output_info* i, int eol, void* u) { readVolume(i, eol, u); },
+            &query));
     lastVolume = query.volume.value_or(PA_VOLUME_INVALID);
     return true;
 }
@@ -161,6 +171,9 @@ void PulseStream::onWriteRequest(size_t writable) {
     if (played <= int64_t(reported))
         return;
     const uint64_t upTo = std::min<uint64_t>(uint64_t(played), written);
+    // Whole periods, as the device interfaces report them, and the rest once everything has been played.
+    if (upTo - reported < period && upTo != written)
+        return;
     const auto n = uint32_t(upTo - reported);
     reported = upTo;
     if (n > 0)
@@ -183,7 +196,8 @@ void PulseStream::onRead() {
 void PulseStream::onState() {
     pa_threaded_mainloop_signal(backend->MainLoop(), 0);
     const pa_stream_state_t state = pa_stream_get_state(stream);
-    if (!closing && (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) && streamIndex != PA_INVALID_INDEX)
+    if (!closing && (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) &&
+        streamIndex != PA_INVALID_INDEX)
         disconnected();
 }
 
@@ -211,8 +225,8 @@ void PulseStream::StreamChanged(Direction of, uint32_t index) {
         volumeQuery =
             pa_context_get_sink_input_info(backend->Context(), index, &volumeInfo<pa_sink_input_info>, this);
     else
-        volumeQuery =
-            pa_context_get_source_output_info(backend->Context(), index, &volumeInfo<pa_source_output_info>, this);
+        volumeQuery = pa_context_get_source_output_info(backend->Context(), index,
+                                                        &volumeInfo<pa_source_output_info>, this);
 }
 
 template <typename Info> void PulseStream::volumeInfo(pa_context*, const Info* info, int eol, void* user) {
@@ -233,12 +247,14 @@ bool PulseStream::SetVolume(double volume) {
     if (lost || streamIndex == PA_INVALID_INDEX)
         return false;
     pa_cvolume cv;
-    pa_cvolume_set(&cv, format.Channels, pa_volume_t(std::lround(std::clamp(volume, 0.0, 1.0) * PA_VOLUME_NORM)));
+    pa_cvolume_set(&cv, format.Channels,
+                   pa_volume_t(std::lround(std::clamp(volume, 0.0, 1.0) * PA_VOLUME_NORM)));
     pa_context* context = backend->Context();
-    backend->Wait(direction == Direction::Playback
-                      ? pa_context_set_sink_input_volume(context, streamIndex, &cv, signalLoop, backend->MainLoop())
-                      : pa_context_set_source_output_volume(context, streamIndex, &cv, signalLoop,
-                                                            backend->MainLoop()));
+    backend->Wait(
+        direction == Direction::Playback
+            ? pa_context_set_sink_input_volume(context, streamIndex, &cv, signalLoop, backend->MainLoop())
+            : pa_context_set_source_output_volume(context, streamIndex, &cv, signalLoop,
+                                                  backend->MainLoop()));
     return true;
 }
 
@@ -250,11 +266,13 @@ std::optional<double> PulseStream::GetVolume() {
     if (direction == Direction::Playback)
         backend->Wait(pa_context_get_sink_input_info(
             backend->Context(), streamIndex,
-            [](pa_context*, const pa_sink_input_info* i, int eol, void* u) { readVolume(i, eol, u); }, &query));
+            [](pa_context*, const pa_sink_input_info* i, int eol, void* u) { readVolume(i, eol, u); },
+            &query));
     else
         backend->Wait(pa_context_get_source_output_info(
             backend->Context(), streamIndex,
-            [](pa_context*, const pa_source_output_info* i, int eol, void* u) { readVolume(i, eol, u); }, &query));
+            [](pa_context*, const pa_source_output_info* i, int eol, void* u) { readVolume(i, eol, u); },
+            &query));
     if (!query.volume)
         return std::nullopt;
     return double(*query.volume) / PA_VOLUME_NORM;

@@ -1,0 +1,201 @@
+// Throughput of the speech-path containers and the resampler, and, against a running sound server,
+// the loopback latency and engine CPU time of TWaveO and TWaveI.
+#include "ConversionStream.h"
+#include "DataBuffer.h"
+#include "StereoMixer.h"
+#include "TFWaveI.h"
+#include "TFWaveO.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace audio;
+
+namespace {
+TWaveFormatEx pcm16(uint32_t rate) {
+    return MakeEngineFormat(*SamplesOfRate(rate), TStereo::disable, TBits::_16);
+}
+
+std::vector<uint8_t> tone(uint32_t rate, size_t frames) {
+    std::vector<uint8_t> bytes(frames * 2);
+    for (size_t i = 0; i < frames; ++i) {
+        const auto s = int16_t(16000 * std::sin(2 * M_PI * 1000 * double(i) / rate));
+        std::memcpy(bytes.data() + i * 2, &s, 2);
+    }
+    return bytes;
+}
+
+// CPU seconds of each thread of this process by name ("WaveOut", "WaveIn", "PulseAudio"...).
+std::map<std::string, double> threadCpuSeconds() {
+    std::map<std::string, double> result;
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream commFile(task.path() / "comm");
+        std::string name;
+        std::getline(commFile, name);
+        std::ifstream statFile(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+        // Fields after the parenthesised name: state is field 3, utime 14, stime 15.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        double user = 0, system = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14)
+                user = std::stod(field);
+            if (i == 15)
+                system = std::stod(field);
+        }
+        result[name] += (user + system) / tick;
+    }
+    return result;
+}
+
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+} // namespace
+
+// One second of speech converted between the driver's and the device's rates.
+static void BM_Resample(benchmark::State& state) {
+    const auto from = uint32_t(state.range(0)), to = uint32_t(state.range(1));
+    const auto input = tone(from, from);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            TDSConversionStream::ConvertAll(pcm16(from), pcm16(to), input.data(), input.size()));
+    state.SetItemsProcessed(int64_t(state.iterations()) * from);
+}
+BENCHMARK(BM_Resample)->Args({8000, 48000})->Args({48000, 8000})->Args({16000, 44100});
+
+// A call recorder's step: 20 ms of received and sent speech joined and taken.
+static void BM_StereoMixer(benchmark::State& state) {
+    TStereoMixer mixer;
+    std::vector<int16_t> frame(160, 1234);
+    uint32_t bytes = 0;
+    for (auto _ : state) {
+        mixer.AddLeft(frame.data(), 320);
+        mixer.AddRight(frame.data(), 320);
+        benchmark::DoNotOptimize(mixer.Take(bytes));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * 640);
+}
+BENCHMARK(BM_StereoMixer);
+
+// The pre-fill queue and the driver send queue: put one frame, get one frame, locked.
+static void BM_FifoFrame(benchmark::State& state) {
+    TDataBufferFIFO fifo(16384);
+    std::vector<uint8_t> frame(320, 7);
+    for (auto _ : state) {
+        fifo.Put(frame.data(), 320, true);
+        benchmark::DoNotOptimize(fifo.Get(320, true));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * 320);
+}
+BENCHMARK(BM_FifoFrame);
+
+// Loopback through the sound server: TWaveO plays 20 ms frames into the default sink, TWaveI records the
+// default source (set it to that sink's monitor). A click is written every half second; the time until
+// TWaveI delivers it is output plus input latency. Also the process CPU time per minute of streaming.
+static void BM_Loopback(benchmark::State& state) {
+    if (!std::getenv("PULSE_SERVER")) {
+        state.SkipWithError("no PULSE_SERVER: run bench/audio/run-loopback.sh");
+        return;
+    }
+    constexpr uint32_t Frame = 320;
+    TWaveO out;
+    TWaveI in;
+    for (TWaveDevice* d : {static_cast<TWaveDevice*>(&out), static_cast<TWaveDevice*>(&in)}) {
+        d->SetUseDirectSound(true);
+        d->SetUseWASAPI(true);
+        d->SetBits(TBits::_16);
+    }
+    const std::vector<uint8_t> silence(Frame, 0);
+    std::vector<uint8_t> click(Frame, 0);
+    for (size_t i = 0; i < Frame; i += 2) {
+        const int16_t v = 20000;
+        std::memcpy(click.data() + i, &v, 2);
+    }
+    using Clock = std::chrono::steady_clock;
+    std::mutex mutex;
+    Clock::time_point clickWritten{};
+    bool clickPending = false;
+    std::vector<double> latencies;
+    uint64_t framesWritten = 0;
+    auto feed = [&] {
+        std::lock_guard lock(mutex);
+        while (out.QueuedBytes() + int32_t(Frame) <= int32_t(2 * Frame)) {
+            const bool sendClick = !clickPending && framesWritten % 25 == 0;
+            if (out.Write(sendClick ? click.data() : silence.data(), Frame) != 0)
+                return;
+            if (sendClick) {
+                clickPending = true;
+                clickWritten = Clock::now();
+            }
+            ++framesWritten;
+        }
+    };
+    out.OnDone = [&](const void*, uint32_t) { feed(); };
+    in.OnData = [&](const void* data, uint32_t size) {
+        const auto* s = static_cast<const int16_t*>(data);
+        bool loud = false;
+        for (uint32_t i = 0; i < size / 2; ++i)
+            loud |= std::abs(s[i]) > 10000;
+        std::lock_guard lock(mutex);
+        if (loud && clickPending) {
+            latencies.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - clickWritten).count());
+            clickPending = false;
+        }
+        in.AddBuffer(nullptr, size);
+    };
+    if (out.Open(Frame) != 0 || in.Open(Frame) != 0) {
+        state.SkipWithError("cannot open the sound server's devices");
+        return;
+    }
+    for (int i = 0; i < 4; ++i)
+        in.AddBuffer(nullptr, Frame);
+    const double seconds = double(state.range(0));
+    for (auto _ : state) {
+        const double cpuStart = cpuSeconds();
+        const auto threadsStart = threadCpuSeconds();
+        feed();
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        const double cpu = cpuSeconds() - cpuStart;
+        auto threads = threadCpuSeconds();
+        state.counters["process_cpu_percent"] = cpu * 100 / seconds;
+        // The engine threads per direction; the sound server client's thread separately.
+        for (const char* name : {"WaveOut", "WaveIn", "PulseAudio"})
+            state.counters[std::string(name) + "_cpu_percent"] =
+                (threads[name] - threadsStart.at(name)) * 100 / seconds;
+    }
+    out.Close();
+    in.Close();
+    std::lock_guard lock(mutex);
+    if (latencies.empty()) {
+        state.SkipWithError("no click came back: is the default source the default sink's monitor?");
+        return;
+    }
+    std::sort(latencies.begin(), latencies.end());
+    state.counters["loopback_ms_median"] = latencies[latencies.size() / 2];
+    state.counters["loopback_ms_max"] = latencies.back();
+    state.counters["clicks"] = double(latencies.size());
+}
+BENCHMARK(BM_Loopback)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
