@@ -9,7 +9,9 @@
 namespace korvex {
 
 namespace {
-constexpr std::uint32_t JitterMinFrames = 1;
+// No frame held back: loopback and LAN peers need none, and the program reports an overrun (KORV
+// 31) when late packets have made the playout too long, which drops a block.
+constexpr std::uint32_t JitterMinFrames = 0;
 constexpr std::uint32_t JitterMaxFrames = 20;
 constexpr std::size_t RxFifoLimitMs = 200;
 constexpr std::size_t TxFifoLimitMs = 400;
@@ -127,6 +129,8 @@ void TMedia::rebuildConverters()
 {
     rxFifo.clear();
     txAppFifo.clear();
+    txCodecFifo.clear();
+    rxPrimed = txPrimed = false;
     if (!codec)
         return;
     toApp = std::make_unique<TResampler>(codec->Info().sampleRate, appRate);
@@ -140,6 +144,7 @@ void TMedia::SetActive(bool on)
         rxFifo.clear();
         txAppFifo.clear();
         txCodecFifo.clear();
+        rxPrimed = txPrimed = false;
         jbuf_flush(jitter);
     }
 }
@@ -207,6 +212,12 @@ void TMedia::pullFrame()
         toApp->Process(scratch.data(), scratch.size(), converted);
     else
         converted = scratch;
+    // The converter's own delay makes its first output a few samples short of a block; filling
+    // that once keeps a whole block from waiting a period for those samples.
+    const std::size_t block = appRate / 50;
+    if (!rxPrimed && converted.size() < block)
+        rxFifo.insert(rxFifo.end(), block - converted.size(), 0);
+    rxPrimed = true;
     rxFifo.insert(rxFifo.end(), converted.begin(), converted.end());
 }
 
@@ -260,6 +271,9 @@ void TMedia::sendFrames()
         scratch.assign(txAppFifo.begin(), txAppFifo.begin() + static_cast<long>(appFrame));
         txAppFifo.erase(txAppFifo.begin(), txAppFifo.begin() + static_cast<long>(appFrame));
         toNet->Process(scratch.data(), scratch.size(), converted);
+        if (!txPrimed && converted.size() < codecFrame)
+            txCodecFifo.insert(txCodecFifo.end(), codecFrame - converted.size(), 0);
+        txPrimed = true;
         txCodecFifo.insert(txCodecFifo.end(), converted.begin(), converted.end());
     }
     const std::uint32_t tsStep =

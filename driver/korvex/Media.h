@@ -95,6 +95,8 @@ private:
     std::uint64_t lastRx = 0;
     std::uint32_t rxPackets = 0, rxBytes = 0, txPackets = 0, txBytes = 0, lastSeq = 0, lostRx = 0, late = 0;
     bool seqStarted = false;
+    bool rxPrimed = false;
+    bool txPrimed = false;
     std::uint32_t remoteSsrc = 0;
 };
 

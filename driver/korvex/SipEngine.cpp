@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <pthread.h>
 #include <sys/time.h>
 
 namespace korvex {
@@ -103,6 +104,7 @@ bool TSipEngine::Start(std::string& error)
 
 void TSipEngine::run(std::string* error, std::mutex* readyMutex, std::condition_variable* ready, bool* started)
 {
+    pthread_setname_np(pthread_self(), "korvex-sip"); // found by name in diagnostics and benchmarks
     std::string failure;
     int err = libre_init();
     if (err)

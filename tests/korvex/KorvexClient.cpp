@@ -140,6 +140,7 @@ void TKorvexClient::receiveLoop()
                     auto& samples = speech[message.id];
                     samples.insert(samples.end(), data, data + size / 2);
                     speechBlocks[message.id].push_back(size);
+                    speechTimes[message.id].push_back(std::chrono::steady_clock::now());
                 }
                 answer(message);
                 arrived.notify_all();
@@ -231,6 +232,12 @@ std::vector<std::size_t> TKorvexClient::SpeechBlockSizes(std::uint32_t ncci)
 {
     std::lock_guard lock(mutex);
     return speechBlocks[ncci];
+}
+
+std::vector<std::chrono::steady_clock::time_point> TKorvexClient::SpeechBlockTimes(std::uint32_t ncci)
+{
+    std::lock_guard lock(mutex);
+    return speechTimes[ncci];
 }
 
 std::uint32_t TKorvexClient::Listen(bool on)

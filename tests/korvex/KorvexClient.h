@@ -78,6 +78,8 @@ public:
     std::vector<std::int16_t> Speech(std::uint32_t ncci);
     std::size_t SpeechBlocks(std::uint32_t ncci);
     std::vector<std::size_t> SpeechBlockSizes(std::uint32_t ncci);
+    // When each speech block arrived.
+    std::vector<std::chrono::steady_clock::time_point> SpeechBlockTimes(std::uint32_t ncci);
 
 private:
     void receiveLoop();
@@ -96,6 +98,7 @@ private:
     std::vector<bool> read;
     std::map<std::uint32_t, std::vector<std::int16_t>> speech;
     std::map<std::uint32_t, std::vector<std::size_t>> speechBlocks;
+    std::map<std::uint32_t, std::vector<std::chrono::steady_clock::time_point>> speechTimes;
 };
 
 } // namespace korvextest

@@ -21,6 +21,19 @@
 
 namespace korvextest {
 
+namespace {
+std::string& peersFolder()
+{
+    static std::string folder = KORVEX_PEERS_DIR;
+    return folder;
+}
+} // namespace
+
+void SetPeersFolder(const std::string& folder)
+{
+    peersFolder() = folder;
+}
+
 std::string PrepareDataFolder()
 {
     static const std::string path = [] {
@@ -86,7 +99,7 @@ int FreePort()
 
 int KamailioPort()
 {
-    std::ifstream in(std::string(KORVEX_PEERS_DIR) + "/kamailio/kamailio.port");
+    std::ifstream in(peersFolder() + "/kamailio/kamailio.port");
     int port = 0;
     in >> port;
     return port;
@@ -114,7 +127,7 @@ std::string ScenarioCopy(const std::string& name, const std::string& folder,
 
 std::string ScratchFolder(const std::string& name)
 {
-    const std::string folder = std::string(KORVEX_PEERS_DIR) + "/" + name;
+    const std::string folder = peersFolder() + "/" + name;
     std::filesystem::create_directories(folder);
     return folder;
 }

@@ -10,6 +10,10 @@
 
 namespace korvextest {
 
+// Where peers keep their files (kamailio's port file, sipp and baresip folders); the test build
+// folder unless a benchmark sets its own.
+void SetPeersFolder(const std::string& folder);
+
 // Points the data folder of this process at a fresh temporary folder (once per process) and
 // returns the profile file path the driver will read.
 std::string PrepareDataFolder();
