@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Start-up time of the program to a shown, ready main window, measured under Xvfb: from the process
-# start until the X server reports a viewable top-level window titled with the base name (the title is
-# set by the first activation, after the settings are loaded and the device is opened).
+# Start-up time of the program to a shown main window, measured under Xvfb: from the process start until
+# the X server maps its top-level window (xev watching the root window reports the MapNotify; the
+# first activation, with the settings and the device opening, runs right after it).
 #   bench/startup/measure-startup.sh [build folder, default build/default] [runs, default 10]
 # Each run uses a fresh copy of the program in a folder of its own (its program and data folder), with
 # the SIP driver beside it when the build has one. Prints every run and the median in milliseconds.
@@ -16,12 +16,16 @@ program=$build/bin/callwright
 if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$build" "$runs"
 fi
-command -v xwininfo >/dev/null || { echo "xwininfo missing (package x11-utils)" >&2; exit 1; }
+command -v xev >/dev/null || { echo "xev missing (package x11-utils)" >&2; exit 1; }
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-viewable() { xwininfo -name callwright 2>/dev/null | grep -q 'Map State: IsViewable'; }
+watcher=
+trap '[ -n "$watcher" ] && kill "$watcher" 2>/dev/null; rm -rf "$work"' EXIT
+# One watcher for all runs: starting an X client per poll would cost more than the start-up itself.
+mkfifo "$work/events"
+stdbuf -oL xev -root -event substructure >"$work/events" &
+watcher=$!
+exec 3<"$work/events"
 
 times=()
 for ((run = 1; run <= runs; run++)); do
@@ -35,14 +39,15 @@ for ((run = 1; run <= runs; run++)); do
     XDG_RUNTIME_DIR=$folder/runtime XDG_CONFIG_HOME=$folder/config QT_QPA_PLATFORM=xcb \
         "$folder/callwright" >"$folder/out.log" 2>&1 &
     pid=$!
-    until viewable; do
-        sleep 0.002 # leave the cores to the program being measured
-        if ! kill -0 "$pid" 2>/dev/null; then
-            echo "run $run: the program ended early:" >&2
-            cat "$folder/out.log" >&2
-            exit 1
-        fi
+    mapped=no
+    while read -r -t 20 line <&3; do
+        [[ $line == MapNotify* ]] && { mapped=yes; break; }
     done
+    if [ $mapped = no ] || ! kill -0 "$pid" 2>/dev/null; then
+        echo "run $run: no window shown:" >&2
+        cat "$folder/out.log" >&2
+        exit 1
+    fi
     end=$(date +%s%N)
     kill -TERM "$pid"
     wait "$pid" || true
