@@ -53,9 +53,15 @@ TEST_F(KorvexSoak, FiveHundredCallsLeaveMemoryFlatAndNoThread)
             warm = residentKb();
     }
     const long end = residentKb();
+#ifndef __SANITIZE_ADDRESS__
     // The test client keeps every message it received (about 0.5 MB here); the driver must add
-    // nothing that grows with the calls.
+    // nothing that grows with the calls. (Under AddressSanitizer freed memory stays in quarantine,
+    // so there LeakSanitizer checks this at exit instead.)
     EXPECT_LT(end - warm, 4096) << "resident memory grew from " << warm << " kB to " << end << " kB";
+#else
+    (void)end;
+    (void)warm;
+#endif
     client->Release();
     EXPECT_EQ(threadCount(), threadsBefore + 0) << "driver threads left after release";
     EXPECT_EQ(peer.Wait(std::chrono::seconds(20)), 0) << peer.Log();
