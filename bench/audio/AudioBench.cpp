@@ -137,10 +137,16 @@ static void BM_Loopback(benchmark::State& state) {
     bool clickPending = false;
     std::vector<double> latencies;
     uint64_t framesWritten = 0;
+    uint64_t lost = 0;
     auto feed = [&] {
         std::lock_guard lock(mutex);
         while (out.QueuedBytes() + int32_t(Frame) <= int32_t(2 * Frame)) {
-            const bool sendClick = !clickPending && framesWritten % 25 == 0;
+            // A click not heard within a second counts as lost (a monitor misses the very start of play).
+            if (clickPending && Clock::now() - clickWritten > std::chrono::seconds(1)) {
+                clickPending = false;
+                ++lost;
+            }
+            const bool sendClick = !clickPending && framesWritten % 25 == 0 && framesWritten >= 50;
             if (out.Write(sendClick ? click.data() : silence.data(), Frame) != 0)
                 return;
             if (sendClick) {
@@ -182,7 +188,7 @@ static void BM_Loopback(benchmark::State& state) {
         // The engine threads per direction; the sound server client's thread separately.
         for (const char* name : {"WaveOut", "WaveIn", "PulseAudio"})
             state.counters[std::string(name) + "_cpu_percent"] =
-                (threads[name] - threadsStart.at(name)) * 100 / seconds;
+                (threads[name] - (threadsStart.count(name) ? threadsStart.at(name) : 0.0)) * 100 / seconds;
     }
     out.Close();
     in.Close();
@@ -195,6 +201,7 @@ static void BM_Loopback(benchmark::State& state) {
     state.counters["loopback_ms_median"] = latencies[latencies.size() / 2];
     state.counters["loopback_ms_max"] = latencies.back();
     state.counters["clicks"] = double(latencies.size());
+    state.counters["clicks_lost"] = double(lost);
 }
 BENCHMARK(BM_Loopback)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

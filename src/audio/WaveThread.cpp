@@ -21,6 +21,8 @@ TWaveThread::TWaveThread(std::string threadName, std::function<void()> wake,
                          std::function<void(const std::string&)> traceLine)
     : name(std::move(threadName)), onWake(std::move(wake)), trace(std::move(traceLine)) {
     worker = std::thread([this] { run(); });
+    // Named at once, so that whoever lists the threads right after the start sees the name.
+    pthread_setname_np(worker.native_handle(), name.c_str());
 }
 
 TWaveThread::~TWaveThread() {
@@ -41,7 +43,6 @@ void TWaveThread::Signal() {
 }
 
 void TWaveThread::run() {
-    pthread_setname_np(pthread_self(), name.c_str());
     const std::string id = hexId(long(gettid()));
     trace(name + " thread created: 0x" + id);
     std::unique_lock lock(mutex);

@@ -144,11 +144,14 @@ TEST(PulseOutput, ToneArrivesInTheMonitorWholeAndAtItsFrequency) {
     EXPECT_EQ(out.Open(Frame8k), 0); // already open: nothing changes
     EXPECT_EQ(opened, 1);
 
-    TonePump pump(out, Tone(8000, 1000, 0.5, 8000), false);
+    // A null sink's monitor starts to deliver only after the sink has begun to play: lead in with silence.
+    auto tone = Tone(8000, 1000, 0.5, 8000);
+    tone.insert(tone.begin(), 1600, int16_t(0));
+    TonePump pump(out, tone, false);
     pump.Feed();
     EXPECT_FALSE(out.NeedsStart());
     ASSERT_TRUE(WaitFor([&] { return pump.Finished(); })) << "done " << pump.Done();
-    EXPECT_EQ(pump.Done(), 16000u); // every written byte was reported played, once
+    EXPECT_EQ(pump.Done(), 19200u); // every written byte was reported played, once
     EXPECT_TRUE(pump.failures.empty());
     EXPECT_FALSE(pump.negativeSeen);
     expectTone(monitor, 1000, 8000);
@@ -303,7 +306,7 @@ TEST(AlsaOutput, ToneThroughThePulsePluginAndChunksComeBackInOrder) {
     out.SelectDeviceByName("no such device");
     ASSERT_EQ(out.DeviceID(), WAVE_MAPPER);
     ASSERT_EQ(out.Open(Frame8k), 0);
-    // The pulse plugin does not pass on the first 100 ms or so of a new stream: lead in with silence.
+    // As above: the monitor misses the very start, lead in with silence.
     auto tone = Tone(8000, 1000, 0.5, 8000);
     tone.insert(tone.begin(), 1600, int16_t(0));
     TonePump pump(out, tone, true);

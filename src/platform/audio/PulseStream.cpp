@@ -84,8 +84,11 @@ bool PulseStream::connect(const std::string& deviceId) {
     const char* device = deviceId.empty() ? nullptr : deviceId.c_str();
     int rc;
     if (direction == Direction::Playback) {
+        // The server gives the device half of what the target length leaves after two requests: half-period
+        // requests leave it half a period, full-period ones would leave it nothing and have the server
+        // render in slices of microseconds, at a high cost in wake-ups.
         attr.tlength = 2 * period;
-        attr.minreq = period;
+        attr.minreq = std::max(format.BlockAlign(), period / 2 - period / 2 % format.BlockAlign());
         attr.prebuf = period; // the first period starts playback
         pa_stream_set_write_callback(
             stream,
