@@ -7,17 +7,20 @@
 #include <QPushButton>
 #include <QTimer>
 
-void MainFormTest::AnswerNextQuestion(bool dontAskAgain, bool yes) {
+void MainFormTest::AnswerQuestions(std::vector<TAnswer> answers) {
     auto* poll = new QTimer(qApp); // the application owns it until it has answered
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [=] {
+    QObject::connect(poll, &QTimer::timeout, poll, [=, next = std::size_t{0}]() mutable {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return; // the box is not up yet
-        poll->stop();
-        poll->deleteLater();
-        box->checkBox()->setChecked(dontAskAgain);
-        box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        if (!box || box->property("answered").toBool())
+            return; // the next box is not up yet
+        box->setProperty("answered", true);
+        box->checkBox()->setChecked(answers[next].DontAskAgain);
+        box->button(answers[next].Yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        if (++next == answers.size()) {
+            poll->stop();
+            poll->deleteLater();
+        }
     });
     poll->start();
 }

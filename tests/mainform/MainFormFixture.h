@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 class MainFormTest : public ::testing::Test {
 protected:
@@ -65,6 +66,11 @@ protected:
         return child;
     }
 
-    // Answers the next modal question box: ticks or clears its check box, then presses Yes or No.
-    static void AnswerNextQuestion(bool dontAskAgain, bool yes);
+    // Answers the next modal question boxes in turn: ticks or clears the check box, then presses Yes or No.
+    struct TAnswer {
+        bool DontAskAgain;
+        bool Yes;
+    };
+    static void AnswerQuestions(std::vector<TAnswer> answers);
+    static void AnswerNextQuestion(bool dontAskAgain, bool yes) { AnswerQuestions({{dontAskAgain, yes}}); }
 };

@@ -164,8 +164,29 @@ TEST_F(MainFormTest, YesWithoutTheCheckBoxClosesAndKeepsAsking) {
     EXPECT_EQ(platform::IniFile(SettingsPath()).ReadString("Main", "CloseDontAskAgain"), "0");
 }
 
+TEST_F(MainFormTest, AutoAnswerQuestionAtCloseDecidesWhatIsStored) {
+    WriteProfileFile();
+    WriteSetting("Main", "AutoAnswer", "1");
+    {
+        auto form = Start();
+        AnswerQuestions({{false, true}, {true, false}}); // close: yes; keep auto answer: no, don't ask
+        EXPECT_TRUE(form->close());
+    }
+    platform::IniFile settings(SettingsPath());
+    EXPECT_EQ(settings.ReadString("Main", "AutoAnswer"), "0");
+    EXPECT_EQ(settings.ReadString("Main", "SaveAutoAnswerDontAskAgain"), "1");
+
+    WriteSetting("Main", "AutoAnswer", "1");
+    auto form = Start();
+    AnswerNextQuestion(false, true); // only the close question comes now
+    EXPECT_TRUE(form->close());
+    form.reset();
+    EXPECT_EQ(platform::IniFile(SettingsPath()).ReadString("Main", "AutoAnswer"), "1");
+}
+
 TEST_F(MainFormTest, SessionEndClosesWithoutTheQuestion) {
     WriteProfileFile();
+    WriteSetting("Main", "AutoAnswer", "1");
     auto form = Start();
     QSignalSpy closed(form.get(), &TMainForm::Closed);
     form->SystemShutdown(); // a question box here would block the test

@@ -153,10 +153,8 @@ private:
     bool closed = false;
     bool destroyed = false;
     std::thread::id mainThreadId;
-    int timerTicks = 0;
 
     QStringList numberHistory; // most recent first
-    QStringList comboItems;
 
     // Owned by the window through Qt's parent links.
     QSystemTrayIcon* TrayIcon = nullptr;

@@ -36,7 +36,6 @@ void TMainForm::ShowPendingLogLines() {
 }
 
 void TMainForm::TimerTimer() {
-    ++timerTicks;
     // A window in the tray that something made visible leaves the task bar again.
     if (inTray && isVisible())
         hide();

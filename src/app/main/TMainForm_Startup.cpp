@@ -100,6 +100,14 @@ bool TMainForm::FormClose() {
         if (!yes)
             return false;
     }
+    // Auto answer left on: keep it for the next start? Never asked while the session ends, when nobody
+    // may be there to answer.
+    if (ui->mnuAutoAnswer->isChecked() && !Settings.SaveAutoAnswerDontAskAgain && !systemShutdown) {
+        bool dontAskAgain = Settings.SaveAutoAnswerDontAskAgain;
+        if (!AskWithDontAskAgain(this, tr("Keep auto answer switched on for the next start?"), dontAskAgain))
+            ui->mnuAutoAnswer->setChecked(false);
+        Settings.SaveAutoAnswerDontAskAgain = dontAskAgain;
+    }
     Timer.stop();
     CloseAll();
     return true;
