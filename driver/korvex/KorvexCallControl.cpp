@@ -14,6 +14,7 @@ constexpr std::uint16_t InfoOutOfPlci = 0x2003;
 constexpr std::uint16_t InfoIllegalParameter = 0x2007;
 constexpr std::uint16_t InfoAlerting = 0x8001;
 constexpr std::uint16_t InfoProgress = 0x001E;
+constexpr std::uint16_t InfoNetworkDisconnect = 0x8045;
 constexpr std::uint16_t CipTelephony = 16;
 
 std::string textAfter(std::span<const std::uint8_t> body, std::size_t skip)
@@ -204,6 +205,8 @@ void TKorvexDriver::EarlyMedia(std::uint16_t plci)
 
 void TKorvexDriver::Connected(std::uint16_t plci, const std::string& connected)
 {
+    if (TCallState* call = state(plci))
+        call->connected = true;
     TCapiMessage m = start(CapiCmd::ConnectActive, CapiSub::Ind);
     m.AppendDword(plci);
     const std::uint32_t number = m.OpenStruct();
@@ -230,6 +233,14 @@ void TKorvexDriver::CallEnded(std::uint16_t plci, std::uint16_t code, const std:
         korv.AppendWord(code);
         korv.AppendText(phrase);
         push(korv);
+    }
+    if (call->connected && !call->localClear) {
+        // The network's DISCONNECT: the program marks the call ended before speech stops.
+        TCapiMessage info = start(CapiCmd::Info, CapiSub::Ind);
+        info.AppendDword(plci);
+        info.AppendWord(InfoNetworkDisconnect);
+        info.AppendEmptyStruct();
+        push(info);
     }
     endB3(plci, *call);
     TCapiMessage m = start(CapiCmd::Disconnect, CapiSub::Ind);

@@ -55,6 +55,7 @@ private:
     // What the CAPI side keeps of a call (driver thread).
     struct TCallState {
         bool b3 = false;
+        bool connected = false;
         bool localClear = false;
         bool ended = false;
     };

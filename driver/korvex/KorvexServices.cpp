@@ -170,11 +170,13 @@ void TKorvexDriver::onManufacturer(TCapiMessage& m)
         engine->SendMessage(std::string(number.begin(), number.end()), text);
         return;
     }
-    case 30:
-        engine->DeliverSpeechNow(plci);
+    case 30: // speech only flows on an NCCI; the program also sends these for PLCIs
+        if (id >= 0x10000)
+            engine->DeliverSpeechNow(plci);
         return;
     case 31:
-        engine->DropSpeechBlock(plci);
+        if (id >= 0x10000)
+            engine->DropSpeechBlock(plci);
         return;
     default:
         return; // not used by this driver

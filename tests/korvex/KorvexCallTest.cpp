@@ -66,6 +66,28 @@ TEST_P(KorvexEchoCall, AnsweredCallEchoesSpeechAtProgramRate)
 
 INSTANTIATE_TEST_SUITE_P(Rates, KorvexEchoCall, ::testing::Values(8000, 16000, 44100));
 
+TEST_F(KorvexCall, SpeechRequestDeliversAnExtraBlock)
+{
+    StartPeer("uas_answer.xml");
+    Open(MakeProfile("alice", "alicepw", 0), false);
+    const std::uint32_t plci = Dial(PeerUri());
+    ASSERT_TRUE(client->WaitFor(CapiCmd::ConnectActive, CapiSub::Ind)) << peer->Log();
+    const std::uint32_t ncci = StartSpeech(plci);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::size_t before = client->SpeechBlocks(ncci);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i) {
+        client->Korv(ncci, 30, {}); // the program's "give me one block now"
+        client->Korv(plci, 30, {}); // a PLCI is ignored
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::size_t paced = static_cast<std::size_t>(elapsed * 50);
+    EXPECT_GE(client->SpeechBlocks(ncci) - before, paced + 10 - 3);
+    EXPECT_LE(client->SpeechBlocks(ncci) - before, paced + 10 + 3);
+    HangUp(plci);
+}
+
 TEST_F(KorvexCall, EarlyMediaBeforeAnswer)
 {
     StartPeer("uas_early.xml");

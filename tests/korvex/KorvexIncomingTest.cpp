@@ -52,7 +52,8 @@ TEST_F(KorvexIncoming, AnsweredCallDeliversPartiesAndSpeech)
     const std::uint32_t ncci = StartSpeech(plci);
     SendTone(ncci, 1000, 1000);
     EXPECT_GT(ToneLevel(client->Speech(ncci), 1000, sampleRate), 0.05);
-    // The caller hangs up: speech ends first, then the call with normal clearing.
+    // The caller hangs up: the network's disconnect, speech ends, then the call with normal clearing.
+    EXPECT_TRUE(WaitInfo(plci, 0x8045, std::chrono::seconds(5)));
     EXPECT_TRUE(client->WaitFor(CapiCmd::DisconnectB3, CapiSub::Ind, std::chrono::seconds(5)));
     auto disconnect = WaitDisconnect(plci);
     ASSERT_TRUE(disconnect);

@@ -23,6 +23,16 @@ TEST_F(KorvexRegister, GoodPasswordRegisters)
     EXPECT_EQ(*reason, "");
 }
 
+TEST_F(KorvexRegister, RegistersOverTcp)
+{
+    auto p = MakeProfile("bob", "bobpw", KamailioPort());
+    p.ConnectionType = profiles::TConnectionType::TCP;
+    Open(p);
+    ASSERT_TRUE(WaitRegistration(2));
+    const std::string trace = Trace();
+    EXPECT_NE(trace.find("SIP/2.0/TCP"), std::string::npos);
+}
+
 TEST_F(KorvexRegister, WrongPasswordReportsCodeAndPhrase)
 {
     Open(MakeProfile("alice", "wrong", KamailioPort()));
