@@ -1,0 +1,35 @@
+// Provider image index to picture.
+#include "ProviderIcons.h"
+
+#include "ProviderImage.h"
+
+// Resources of a static library register only when asked to, outside any namespace.
+static void initProfileResources() {
+    Q_INIT_RESOURCE(profilesui);
+}
+
+namespace profiles::ui {
+namespace {
+
+// The highest index the provider image rules give.
+constexpr int lastImageIndex = ProviderImageLocal;
+
+} // namespace
+
+QString ProviderIconPath(int imageIndex) {
+    if (imageIndex <= ProviderImageNone || imageIndex > lastImageIndex)
+        return ":/profiles/provider_none.svg";
+    if (imageIndex == ProviderImageCommon)
+        return ":/profiles/provider_common.svg";
+    if (imageIndex == ProviderImageLocal)
+        return ":/profiles/provider_local.svg";
+    return ":/profiles/provider_generic.svg";
+}
+
+QIcon ProviderIcon(int imageIndex) {
+    static const bool registered = (initProfileResources(), true);
+    Q_UNUSED(registered);
+    return QIcon(ProviderIconPath(imageIndex));
+}
+
+} // namespace profiles::ui
