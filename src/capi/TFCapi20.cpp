@@ -2,12 +2,15 @@
 #include "TFCapi20.h"
 
 #include "CapiServices.h"
+#include "DataBuffer.h"
 #include "DChannelDecoder.h"
 #include "TFCapiThread.h"
 
 #include <dlfcn.h>
 
-TCapi20::TCapi20() : selfCheck_(this), mainThread_(std::this_thread::get_id()) {
+TCapi20::TCapi20()
+    : selfCheck_(this), mainThread_(std::this_thread::get_id()),
+      silence_(std::make_unique<audio::TDataBuffer>(FifoSize)) {
     SetCIP(TCIPType::CIPData_X75);
 }
 

@@ -2,7 +2,10 @@
 // an application, runs the receive thread and dispatches the driver's messages to its handlers.
 // The class is split by concern: TFCapi20.cpp (construction, properties, message numbers),
 // TFCapi20_Binding.cpp (library, registration, driver queries, put), TFCapi20_Trace.cpp (trace
-// channels), TFCapi20_Dispatch.cpp (dispatch table), TFCapiThread.cpp (receive thread).
+// channels), TFCapi20_Dispatch.cpp (dispatch table), TFCapiThread.cpp (receive thread),
+// TFCapi20_CallControl.cpp (call setup and clearing), TFCapi20_Manufacturer.cpp (the "KORV" and "AVM!"
+// messages), TFCapi20_Info.cpp (info indications, charging, facility elements), TFCapi20_Speech.cpp
+// (speech blocks, data handles, tones and sample coding).
 //
 // Threads: OpenDevice, CloseDevice, Register, Release, the queries, the property setters and
 // ProcessMessages run on the main thread (the thread that constructed the component). The receive
@@ -16,7 +19,10 @@
 #include "CapiTypes.h"
 #include "capi20_abi.h"
 
+#include <array>
 #include <atomic>
+#include <cstddef>
+#include <deque>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -29,8 +35,48 @@
 #include <thread>
 #include <vector>
 
+namespace audio {
+class TDataBuffer;
+class TDataBufferFIFO;
+} // namespace audio
+
 class TCapiThread;
-struct TVoIPStatistics;
+
+// A text kept in a process-wide table of distinct texts, so that a record holding it keeps a fixed
+// 4-byte field. Id 0 is the empty text. Any thread may create and read one.
+class TSharedText {
+public:
+    TSharedText() = default;
+    explicit TSharedText(const std::string& text);
+    const std::string& str() const;
+    bool empty() const { return id_ == 0; }
+    friend bool operator==(const TSharedText&, const TSharedText&) = default;
+
+private:
+    uint32_t id_ = 0;
+};
+
+// Per-call statistics reported by the SIP stack (manufacturer indication 10); 52 bytes, the layout
+// the statistics page reads.
+struct TVoIPStatistics {
+    uint32_t ReceivedPackets = 0;
+    uint32_t ReceivedBytes = 0;
+    float ReceivedJitter = 0;
+    uint32_t ReceivedLost = 0;
+    uint32_t SentPackets = 0;
+    uint32_t SentBytes = 0;
+    uint32_t ReceiveBuffer = 0;
+    uint32_t SendBuffer = 0;
+    bool Encrypted = false;
+    uint8_t TlsState = 0; // 0 none, 1 TLS without a valid domain, other TLS
+    float SentJitter = 0;
+    uint32_t SentLost = 0;
+    uint32_t ReceivedLost2 = 0;
+    TSharedText ZrtpInfo; // empty: the media encryption is SRTP
+};
+static_assert(sizeof(TVoIPStatistics) == 52);
+static_assert(offsetof(TVoIPStatistics, TlsState) == 33 && offsetof(TVoIPStatistics, SentJitter) == 36 &&
+              offsetof(TVoIPStatistics, ZrtpInfo) == 48);
 
 // The decoded controller profile.
 struct TCapiProfile {
@@ -103,8 +149,73 @@ public:
     // The library path actually loaded (absolute), empty while unbound.
     const std::string& LibraryPath() const { return libraryPath_; }
 
+    // Call control. Each request returns the put result, 1 when nothing was sent. Responses carry the
+    // indication's message number.
+    uint16_t ListenRequest();
     // Sends LISTEN_REQ with both masks 0 to every controller.
     uint16_t ListenOff();
+    uint16_t ConnectRequest(const std::string& calledNumber, const std::string& callingNumber);
+    // A reject above 200 rejects the call (normal call clearing); it is never answered first.
+    uint16_t ConnectResponse(uint32_t PLCI, uint16_t reject, uint16_t messageNumber,
+                             const std::string& connectedNumber = {});
+    uint16_t AlertRequest(uint32_t PLCI);
+    uint16_t ConnectActiveResponse(uint32_t PLCI, uint16_t messageNumber);
+    uint16_t ConnectB3Request(uint32_t PLCI);
+    uint16_t ConnectB3Response(uint32_t NCCI, uint16_t reject, uint16_t messageNumber);
+    uint16_t ConnectB3ActiveResponse(uint32_t NCCI, uint16_t messageNumber);
+    uint16_t ConnectB3T90ActiveResponse(uint32_t NCCI, uint16_t messageNumber);
+    uint16_t DisconnectB3Request(uint32_t NCCI);
+    uint16_t DisconnectB3Response(uint32_t NCCI, uint16_t messageNumber);
+    // An NCCI clears the B3 connection only; a PLCI clears the call.
+    uint16_t DisconnectRequest(uint32_t PLCI_NCCI);
+    uint16_t DisconnectResponse(uint32_t PLCI, uint16_t messageNumber);
+    uint16_t SelectBProtocolRequest(uint32_t PLCI);
+    uint16_t InfoResponse(uint32_t PLCI, uint16_t messageNumber);
+    // INFO_REQ with overlap digits, and with a user-user text (a short message during a call).
+    uint16_t DialRequest(uint32_t PLCI, const std::string& digits);
+    uint16_t UserUserRequest(uint32_t PLCI, const std::string& text);
+
+    // Connection slot state, for the call objects and the controller.
+    bool IsIncoming(uint32_t PLCI_NCCI) const;
+    bool IsB3Active(uint32_t PLCI_NCCI) const;
+    bool IsConnected(uint32_t PLCI_NCCI) const;
+    bool IsWideband(uint32_t PLCI_NCCI) const;
+
+    // Manufacturer extension ("KORV"). Requests write no trace lines.
+    uint16_t SetSipTrace(bool on);
+    uint16_t SetSampleRate(uint16_t rate, bool flag);
+    uint16_t SendSMS(const std::string& number, const std::string& text);
+    uint16_t SendRawTest(std::span<const uint8_t> bytes);
+    uint16_t SendPassword(const std::string& password, const std::string& prompt);
+    uint16_t Subscribe(const std::string& number);
+    uint16_t Unsubscribe(const std::string& number);
+    uint16_t SyncWebContacts(const std::string& user, const std::string& password);
+    // D-channel trace of an AVM controller, or the SIP trace of the SIP stack, by manufacturer.
+    uint16_t SetDChannelTrace(bool on);
+    // The last statistics record received (main thread).
+    const TVoIPStatistics& Statistics() const { return statistics_; }
+
+    // Speech path (any thread).
+    // 0: the block went to the driver or was dropped for a tone; 1: nothing sent (no NCCI, no handle,
+    // FIFO full; a block that fitted waits in the FIFO); else the put result.
+    uint16_t SendData(uint32_t NCCI, const void* data, uint16_t size);
+    uint16_t DataB3Response(uint32_t NCCI, uint16_t dataHandle, uint16_t messageNumber);
+    // Sound output runs short: asks the SIP stack for a block, or delivers silence through OnData.
+    uint16_t RequestSpeechData(uint32_t PLCI_NCCI);
+    // Received speech piles up: tells the SIP stack.
+    uint16_t ReportOverrun(uint32_t PLCI_NCCI);
+    // Arms the in-band tone (toneOn) or a silent gap for the next outgoing blocks of the call.
+    void GenerateDTMF(uint32_t PLCI_NCCI, char16_t key, bool toneOn);
+    static void DecodeSamples(const uint8_t* bytes, int16_t* samples, size_t count);
+    static void EncodeSamples(const int16_t* samples, uint8_t* bytes, size_t count);
+    static uint8_t EncodeSample(int32_t sample);
+
+    // Supplementary services carried in INFO_REQ facility elements (used by the info indications).
+    // Entries of the forwarded-number lists each end with this character.
+    static constexpr char ForwardedNumbersSeparator = '|';
+    uint16_t ForwardInterrogateNumbers(uint32_t controller);
+    uint16_t CcbsStatusResult(uint32_t PLCI_NCCI, bool free);
+    uint16_t CcbsDeactivateInvoke(uint32_t PLCI_NCCI, uint8_t reference);
 
     // Receive thread and dispatch.
     // The driver's message stays valid only until the next get; ReceiveOne copies it under the lock
@@ -220,6 +331,77 @@ private:
     void DispatchMessage(TCapiMessage& message);
     void PrepareOnReceiveThread(TCapiMessage& message);
 
+    // Handlers of the dispatch table.
+    void HandleAlertConf(TCapiMessage& message);
+    void HandleConnectConf(TCapiMessage& message);
+    void HandleConnectInd(TCapiMessage& message);
+    void HandleConnectActiveInd(TCapiMessage& message);
+    void PrepareConnectActiveInd(TCapiMessage& message);
+    void HandleDisconnectInd(TCapiMessage& message);
+    void HandleInfoConf(TCapiMessage& message);
+    void HandleInfoInd(TCapiMessage& message);
+    void HandleSelectBProtocolConf(TCapiMessage& message);
+    void HandleConnectB3Conf(TCapiMessage& message);
+    void HandleConnectB3Ind(TCapiMessage& message);
+    void HandleConnectB3ActiveInd(TCapiMessage& message);
+    void HandleDisconnectB3Ind(TCapiMessage& message);
+    void HandleConnectB3T90ActiveInd(TCapiMessage& message);
+    void HandleDataB3(TCapiMessage& message);
+    void HandleManufacturerConf(TCapiMessage& message);
+    void HandleManufacturerInd(TCapiMessage& message);
+
+    // One connection per PLCI number (bits 8-15 of the identifier). The speech fields (B3Active,
+    // handles, FIFO, tone) change under outputLock_; the flags are atomic because the receive thread
+    // reads them too.
+    struct TConnection {
+        std::atomic<bool> Incoming{false};
+        std::atomic<bool> B3Active{false};
+        std::atomic<bool> Wideband{false};
+        std::atomic<bool> Connected{false};
+        uint8_t NextHandle = 0;
+        std::array<bool, 7> HandleBusy{};
+        std::unique_ptr<audio::TDataBufferFIFO> Fifo;
+        int ToneBlocksLeft = 0;
+        char16_t ToneKey = 0;
+        bool ToneOn = false;
+        std::optional<uint32_t> PendingTransfer; // the other call of a transfer waiting for B3 clearing
+    };
+    static constexpr size_t ConnectionCount = 256;
+    static constexpr uint32_t FifoSize = 16384;
+    static constexpr uint8_t NoHandle = 255;
+    static size_t SlotIndex(uint32_t PLCI_NCCI) { return (PLCI_NCCI >> 8) & 0xFF; }
+    TConnection& Slot(uint32_t PLCI_NCCI) { return connections_[SlotIndex(PLCI_NCCI)]; }
+    const TConnection& Slot(uint32_t PLCI_NCCI) const { return connections_[SlotIndex(PLCI_NCCI)]; }
+    void ClearSlot(uint32_t PLCI_NCCI);
+    // Under outputLock_.
+    uint8_t AllocateHandle(TConnection& slot);
+    void ClearHandles(TConnection& slot);
+    uint32_t EvaluateConnectActive(TCapiMessage& message, bool atDispatch);
+    uint16_t SendKeypadConnect(const std::string& dialled);
+    // SendData with outputLock_ held.
+    uint16_t SendDataLocked(uint32_t NCCI, const void* data, uint16_t size);
+    void FillTone(TConnection& slot, uint8_t* block, uint32_t size);
+    void DeliverSilence(uint32_t PLCI_NCCI);
+    uint16_t TransferAfterB3Cleared(uint32_t PLCI, uint32_t otherCall);
+
+    // Manufacturer messages.
+    bool ManufacturerIs(const char* text);
+    void StartManufacturerRequest(TCapiMessage& message, uint32_t controllerField, uint8_t function);
+    uint16_t PutManufacturerRequest(const TCapiMessage& message);
+    void KorvIndication(TCapiMessage& message, uint32_t controllerField, uint8_t function);
+    void RegistrationReport(TCapiMessage& message, uint32_t controllerField);
+    void SampleRateConfirmation(TCapiMessage& message, uint32_t controllerField);
+    void FillStatistics(TCapiMessage& message);
+    void WebContact(TCapiMessage& message);
+    void SipTraceFrame(TCapiMessage& message);
+    void AvmTraceIndication(TCapiMessage& message);
+
+    // Info indications.
+    void FacilityElement(uint32_t PLCI, std::span<const uint8_t> element, std::string& logLine);
+    uint16_t PutInfoFacility(uint32_t PLCI_NCCI, std::span<const uint8_t> element, const std::string& title,
+                             const std::string& failureTitle);
+    uint8_t NextOperation();
+
     // Binding helpers.
     struct TFunctions {
         CAPI_REGISTER_FN Register = nullptr;
@@ -281,6 +463,8 @@ private:
 
     std::string manufacturer_;
     bool manufacturerCached_ = false;
+    // The manufacturer string names the SIP stack; read by the speech path on any thread.
+    std::atomic<bool> korvexDriver_{false};
     uint16_t controllerCount_ = 0;
     uint32_t profileController_ = 0;
     TCapiProfile profileCache_;
@@ -303,8 +487,8 @@ private:
     uint16_t b3_ = 0;
     std::string prefixNational_ = "0";
     std::string prefixInternational_ = "00";
-    bool linearPCMData_ = false;
-    uint16_t sampleRate_ = 8000;
+    std::atomic<bool> linearPCMData_{false};
+    std::atomic<uint16_t> sampleRate_{8000};
     std::string calledPartyNumber_;
     std::string callingPartyNumber_;
     std::string calledSubPartyNumber_;
@@ -312,4 +496,33 @@ private:
     std::string callingPartyUseruser_;
     uint16_t callingCIP_ = 0;
     bool isCallWaiting_ = false;
+
+    std::array<TConnection, ConnectionCount> connections_;
+    // Guards data handles, the FIFO hand-over and the speech fields of the slots.
+    std::mutex outputLock_;
+    // Held while OnData runs, so a handler never sees two blocks at once.
+    std::mutex inputLock_;
+    std::unique_ptr<audio::TDataBuffer> silence_;
+    std::atomic<uint32_t> toneSample_{0};
+    TVoIPStatistics statistics_;
+
+    // INFO-borne supplementary services: the operation counter, the operation recorded under each
+    // invoke id issued, the forwarding queues and the flags of the services the controller offers.
+    struct TQuery {
+        uint32_t Controller = 0;
+        std::string Number;
+        std::string SecondNumber;
+        uint16_t BasicService = 0;
+        uint16_t Procedure = 0;
+        std::chrono::steady_clock::time_point Queued;
+    };
+    uint8_t operationCounter_ = 0;
+    std::array<uint8_t, 256> invokeOperations_{};
+    std::deque<TQuery> activationQueue_;
+    std::deque<TQuery> deactivationQueue_;
+    std::deque<TQuery> interrogationQueue_;
+    bool forwardedNumbersPending_ = false;
+    std::chrono::steady_clock::time_point forwardedNumbersSince_;
+    bool offersForwarding_ = false;
+    bool offersCcbs_ = false;
 };

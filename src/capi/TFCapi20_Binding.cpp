@@ -266,6 +266,7 @@ std::string TCapi20::GetManufacturer() {
             length
                 ? CapiText::FromReceived(std::span(reinterpret_cast<const uint8_t*>(buffer.data()), length))
                 : "no CAPI available";
+        korvexDriver_ = manufacturer_.find("KORVEX") != std::string::npos;
     }
     return manufacturer_;
 }

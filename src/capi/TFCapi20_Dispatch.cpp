@@ -34,30 +34,30 @@ std::span<const TCapi20::TDispatchRow> TCapi20::DispatchTable() {
     using namespace CapiCmd;
     using CapiSub::Conf;
     using CapiSub::Ind;
-    // Handlers are filled in by the files of the call-control, supplementary-service,
-    // manufacturer, info and speech concerns; a row without one writes its traces only.
+    // A row without a handler writes its traces only.
     static constexpr TDispatchRow rows[] = {
-        {Alert, Conf, "Alert Confirm", false, nullptr, nullptr},
-        {Connect, Conf, "Connect Confirm", false, nullptr, nullptr},
-        {Connect, Ind, "Connect Indication", false, nullptr, nullptr},
-        {ConnectActive, Ind, "Connect Active Indication", false, nullptr, nullptr},
+        {Alert, Conf, "Alert Confirm", false, &TCapi20::HandleAlertConf, nullptr},
+        {Connect, Conf, "Connect Confirm", false, &TCapi20::HandleConnectConf, nullptr},
+        {Connect, Ind, "Connect Indication", false, &TCapi20::HandleConnectInd, nullptr},
+        {ConnectActive, Ind, "Connect Active Indication", false, &TCapi20::HandleConnectActiveInd,
+         &TCapi20::PrepareConnectActiveInd},
         {Disconnect, Conf, "Disconnect Confirm", true, nullptr, nullptr},
-        {Disconnect, Ind, "Disconnect Indication", false, nullptr, nullptr},
+        {Disconnect, Ind, "Disconnect Indication", false, &TCapi20::HandleDisconnectInd, nullptr},
         {Listen, Conf, "Listen Confirm", true, nullptr, nullptr},
-        {Info, Conf, "Info Confirm", false, nullptr, nullptr},
-        {Info, Ind, "Info Indication", false, nullptr, nullptr},
-        {SelectBProtocol, Conf, "Select B Protocol Confirm", true, nullptr, nullptr},
+        {Info, Conf, "Info Confirm", false, &TCapi20::HandleInfoConf, nullptr},
+        {Info, Ind, "Info Indication", false, &TCapi20::HandleInfoInd, nullptr},
+        {SelectBProtocol, Conf, "Select B Protocol Confirm", true, &TCapi20::HandleSelectBProtocolConf, nullptr},
         {Facility, Conf, "Facility Confirm", false, nullptr, nullptr},
         {Facility, Ind, "Facility Indication", false, nullptr, nullptr},
-        {ConnectB3, Conf, "Connect B3 Confirm", false, nullptr, nullptr},
-        {ConnectB3, Ind, "Connect B3 Indication", false, nullptr, nullptr},
-        {ConnectB3Active, Ind, "Connect B3 Active Indication", false, nullptr, nullptr},
+        {ConnectB3, Conf, "Connect B3 Confirm", false, &TCapi20::HandleConnectB3Conf, nullptr},
+        {ConnectB3, Ind, "Connect B3 Indication", true, &TCapi20::HandleConnectB3Ind, nullptr},
+        {ConnectB3Active, Ind, "Connect B3 Active Indication", true, &TCapi20::HandleConnectB3ActiveInd, nullptr},
         {DisconnectB3, Conf, "Disconnect B3 Confirm", true, nullptr, nullptr},
-        {DisconnectB3, Ind, "Disconnect B3 Indication", false, nullptr, nullptr},
-        {DataB3, AnySubcommand, nullptr, false, nullptr, nullptr},
-        {ConnectB3T90Active, Ind, "Connect B3 T90 Active Indication", false, nullptr, nullptr},
-        {Manufacturer, Conf, nullptr, false, nullptr, nullptr},
-        {Manufacturer, Ind, nullptr, false, nullptr, nullptr},
+        {DisconnectB3, Ind, "Disconnect B3 Indication", true, &TCapi20::HandleDisconnectB3Ind, nullptr},
+        {DataB3, AnySubcommand, nullptr, false, &TCapi20::HandleDataB3, nullptr},
+        {ConnectB3T90Active, Ind, "Connect B3 T90 Active Indication", true, &TCapi20::HandleConnectB3T90ActiveInd, nullptr},
+        {Manufacturer, Conf, nullptr, false, &TCapi20::HandleManufacturerConf, nullptr},
+        {Manufacturer, Ind, nullptr, false, &TCapi20::HandleManufacturerInd, nullptr},
     };
     return rows;
 }
