@@ -7,6 +7,7 @@
 #include <QActionGroup>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -170,6 +171,19 @@ TEST_F(MainFormTest, DebugPageShowsTheStartLineFirstAndHonoursDebugEnabled) {
     form->TimerTimer();
     EXPECT_FALSE(memo->toPlainText().contains("hidden"));
     EXPECT_TRUE(memo->toPlainText().endsWith("forced"));
+}
+
+TEST_F(MainFormTest, DebugPageKeepsTheNewerHalfBeyond8192Lines) {
+    WriteProfileFile();
+    auto form = Start();
+    auto* memo = Child<QPlainTextEdit>(form.get(), "MemoSIP");
+    for (int i = 0; i < 9000; ++i)
+        form->AddLogLine(QString("line %1").arg(i));
+    form->TimerTimer();
+    EXPECT_LT(memo->blockCount(), 8192);
+    EXPECT_GT(memo->blockCount(), 4000);
+    EXPECT_TRUE(memo->toPlainText().endsWith("line 8999"));
+    EXPECT_TRUE(memo->document()->firstBlock().text().startsWith("line ")); // no cut line left
 }
 
 TEST_F(MainFormTest, DebugToFileStartsAnEmptiedLogFile) {
