@@ -174,10 +174,11 @@ BENCHMARK(BM_SpeechDelay)->Arg(8000)->Arg(16000)->UseManualTime()->Iterations(20
 void BM_CallCpu(benchmark::State& state)
 {
     const bool opus = state.range(0) != 0;
+    const auto rate = static_cast<std::uint16_t>(state.range(1));
     TBaresip bob("bench-baresip", KamailioPort(), "bob", "bobpw", opus ? "opus" : "PCMA", 440);
     auto profile = MakeProfile("alice", "alicepw", KamailioPort());
     profile.Codecs = profiles::ParseCodecs(opus ? "107" : "8");
-    auto client = openDriver(profile, 16000, true);
+    auto client = openDriver(profile, rate, true);
     if (!bob.Registered() || !client || !waitRegistered(*client)) {
         state.SkipWithError("no registration");
         return;
@@ -187,9 +188,9 @@ void BM_CallCpu(benchmark::State& state)
         state.SkipWithError("no call");
         return;
     }
-    std::vector<std::int16_t> tone(320);
+    std::vector<std::int16_t> tone(rate / 50);
     for (std::size_t i = 0; i < tone.size(); ++i)
-        tone[i] = static_cast<std::int16_t>(6000 * std::sin(2 * M_PI * 500.0 * static_cast<double>(i) / 16000));
+        tone[i] = static_cast<std::int16_t>(6000 * std::sin(2 * M_PI * 500.0 * static_cast<double>(i) / rate));
     for (auto _ : state) {
         const double cpuStart = driverThreadSeconds();
         const auto start = Clock::now();
@@ -208,7 +209,7 @@ void BM_CallCpu(benchmark::State& state)
     hangUp(*client, ncci);
     client->Release();
 }
-BENCHMARK(BM_CallCpu)->Arg(0)->Arg(1)->ArgName("opus")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CallCpu)->Args({0, 8000})->Args({0, 16000})->Args({1, 16000})->ArgNames({"opus", "rate"})->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -19,7 +19,11 @@ struct TIncomingCall {
 class TEngineEvents {
 public:
     virtual ~TEngineEvents() = default;
-    virtual void RegistrationChanged(TRegState state, const std::string& account, const std::string& reason) = 0;
+    // passwordAccepted: a password the user typed at the prompt has just worked (the program saves it).
+    virtual void RegistrationChanged(TRegState state, const std::string& account, const std::string& reason,
+                                     bool passwordAccepted) = 0;
+    // Ask the user for the password (an empty prompt closes the dialog).
+    virtual void PasswordPrompt(const std::string& prompt) = 0;
     virtual void IncomingCall(std::uint16_t plci, const TIncomingCall& call) = 0;
     virtual void Alerting(std::uint16_t plci) = 0;
     virtual void EarlyMedia(std::uint16_t plci) = 0;

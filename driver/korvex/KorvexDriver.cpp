@@ -167,15 +167,24 @@ TKorvexDriver::TCallState* TKorvexDriver::state(std::uint16_t plci)
     return it == calls.end() ? nullptr : &it->second;
 }
 
-void TKorvexDriver::RegistrationChanged(TRegState regState, const std::string& account, const std::string& reason)
+void TKorvexDriver::RegistrationChanged(TRegState regState, const std::string& account, const std::string& reason,
+                                        bool passwordAccepted)
 {
     TCapiMessage m;
     startKorv(m, CapiSub::Ind, Controller, 2);
     m.AppendByte(static_cast<std::uint8_t>(regState));
     m.AppendText(account);
     m.AppendText(reason);
-    m.AppendByte(0); // no password prompt to save
+    m.AppendByte(passwordAccepted ? 1 : 0);
     m.AppendByte(0); // not TLS
+    push(m);
+}
+
+void TKorvexDriver::PasswordPrompt(const std::string& prompt)
+{
+    TCapiMessage m;
+    startKorv(m, CapiSub::Ind, Controller, 13);
+    m.AppendText(prompt);
     push(m);
 }
 

@@ -36,7 +36,9 @@ public:
     TAppQueue& Queue() { return queue; }
 
     // TEngineEvents
-    void RegistrationChanged(TRegState state, const std::string& account, const std::string& reason) override;
+    void RegistrationChanged(TRegState state, const std::string& account, const std::string& reason,
+                             bool passwordAccepted) override;
+    void PasswordPrompt(const std::string& prompt) override;
     void IncomingCall(std::uint16_t plci, const TIncomingCall& call) override;
     void Alerting(std::uint16_t plci) override;
     void EarlyMedia(std::uint16_t plci) override;

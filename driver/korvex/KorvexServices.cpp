@@ -170,6 +170,11 @@ void TKorvexDriver::onManufacturer(TCapiMessage& m)
         engine->SendMessage(std::string(number.begin(), number.end()), text);
         return;
     }
+    case 13: {
+        const std::span<const std::uint8_t> password = m.ReadStruct();
+        engine->RetryWithPassword(std::string(password.begin(), password.end()));
+        return;
+    }
     case 30: // speech only flows on an NCCI; the program also sends these for PLCIs
         if (id >= 0x10000)
             engine->DeliverSpeechNow(plci);

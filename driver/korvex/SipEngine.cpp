@@ -345,7 +345,11 @@ void TSipEngine::registerResponse(int err, const struct sip_msg* msg, void* arg)
 {
     auto* engine = static_cast<TSipEngine*>(arg);
     if (!err && msg && msg->scode >= 200 && msg->scode < 300) {
-        engine->reportRegistration(TRegState::Registered, "");
+        const bool accepted = engine->typedPassword && engine->regState != TRegState::Registered;
+        engine->reportRegistration(TRegState::Registered, "", accepted);
+        if (engine->prompted || engine->typedPassword)
+            engine->events.PasswordPrompt(""); // closes the dialog
+        engine->prompted = engine->typedPassword = false;
         return;
     }
     std::string reason;
@@ -354,15 +358,30 @@ void TSipEngine::registerResponse(int err, const struct sip_msg* msg, void* arg)
     else
         reason = std::strerror(err ? err : EPROTO);
     engine->reportRegistration(TRegState::NotRegistered, reason);
+    // A refused or missing password: ask the user once, until an answer comes.
+    if (msg && (msg->scode == 401 || msg->scode == 403 || msg->scode == 407) && !engine->prompted) {
+        engine->prompted = true;
+        engine->events.PasswordPrompt("Password for " + engine->account.Aor());
+    }
 }
 
-void TSipEngine::reportRegistration(TRegState state, const std::string& reason)
+void TSipEngine::reportRegistration(TRegState state, const std::string& reason, bool passwordAccepted)
 {
     if (state == regState && reason == regReason)
         return;
     regState = state;
     regReason = reason;
-    events.RegistrationChanged(state, "<" + account.Aor() + ">", reason);
+    events.RegistrationChanged(state, "<" + account.Aor() + ">", reason, passwordAccepted);
+}
+
+void TSipEngine::RetryWithPassword(const std::string& password)
+{
+    prompted = false;
+    if (password.empty() || !listening || !account.registerOn)
+        return;
+    account.password = password;
+    typedPassword = true;
+    registerNow();
 }
 
 // ---- calls ----

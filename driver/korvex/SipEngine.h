@@ -55,6 +55,8 @@ public:
     void SendMessage(const std::string& number, const std::string& text);
     void SetAppRate(std::uint32_t rate);
     void SetTrace(bool on);
+    // The password the user typed at the prompt: registers again with it.
+    void RetryWithPassword(const std::string& password);
     bool HasCall(std::uint16_t plci) const { return calls.count(plci) != 0; }
 
     // For the calls (driver thread).
@@ -76,7 +78,7 @@ private:
     void beginShutdown();
     void drainPosted();
     void registerNow();
-    void reportRegistration(TRegState state, const std::string& reason);
+    void reportRegistration(TRegState state, const std::string& reason, bool passwordAccepted = false);
     std::uint16_t allocatePlci();
     TSipCall* find(std::uint16_t plci);
     void clockTick();
@@ -120,6 +122,8 @@ private:
     bool listening = false;
     TRegState regState = TRegState::NotRegistered;
     std::string regReason;
+    bool prompted = false;       // the password prompt is open and unanswered
+    bool typedPassword = false;  // the password in use came from the prompt
     bool sipClosed = false;
     bool sipExited = false;
     bool shuttingDown = false;

@@ -41,6 +41,34 @@ TEST_F(KorvexRegister, WrongPasswordReportsCodeAndPhrase)
     EXPECT_EQ(*reason, "401 Unauthorized");
 }
 
+TEST_F(KorvexRegister, PasswordPromptRetriesWithTypedPassword)
+{
+    Open(MakeProfile("alice", "wrong", KamailioPort()));
+    auto prompt = client->WaitKorv(13);
+    ASSERT_TRUE(prompt);
+    const auto text = prompt->KorvReader().ReadStruct();
+    EXPECT_NE(std::string(text.begin(), text.end()).find("alice@"), std::string::npos);
+    const std::string typed = "alicepw";
+    std::vector<std::uint8_t> data{static_cast<std::uint8_t>(typed.size())};
+    data.insert(data.end(), typed.begin(), typed.end());
+    data.push_back(0); // prompt
+    client->Korv(1, 13, data);
+    std::optional<TReceived> registered;
+    while ((registered = client->WaitKorv(2))) {
+        if (registered->KorvReader().ReadByte() == 2)
+            break;
+    }
+    ASSERT_TRUE(registered);
+    TCapiMessage r = registered->KorvReader();
+    r.ReadByte();
+    r.SkipStruct();
+    r.SkipStruct();
+    EXPECT_EQ(r.ReadByte(), 1) << "the program is told to save the typed password";
+    auto closed = client->WaitKorv(13);
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(closed->KorvReader().ReadStruct().empty());
+}
+
 TEST_F(KorvexRegister, TooShortPeriodFollowsMinExpires)
 {
     auto p = MakeProfile("bob", "bobpw", KamailioPort());
