@@ -7,8 +7,8 @@
 #include "DebugLog.h"
 #include "HandOver.h"
 #include "ProfileFile.h"
-#include "TFCapi20.h"
 #include "InstanceChannel.h"
+#include "TFCapi20.h"
 #include "ui_TMainForm.h"
 
 #include <QApplication>
@@ -24,51 +24,46 @@ void TMainForm::FormActivate() {
     resetOverlayIcons();
 }
 
+// The real set-up, once; the order matters (languages before the settings that pick one, the wizard
+// before the device reads the profile file, the device before a call link is dialled).
 void TMainForm::runFirstActivation() {
     const QString baseName = QString::fromStdString(startup.BaseName);
-    // 1. The caption is what a second start looks for: from here on it may hand over.
+    // The caption is what a second start looks for: from here on it may hand over.
     TrayIcon->setToolTip(baseName);
     setWindowTitle(baseName);
     QApplication::setApplicationName(baseName);
     mainThreadId = std::this_thread::get_id();
     channel = std::make_unique<InstanceChannel>(this);
     channel->Listen(InstanceSocketPath(QString::fromStdString(startup.RuntimeFolder), baseName));
-    // 2. Languages.
     BuildLanguageMenu();
-    // 4. Help (the help file or HelpURL, read when help is asked for).
-    // 7. Main settings.
     LoadMainSettings();
-    // 8. Log file.
     StartLogFile();
-    // 9. Configuration wizard: without a profile file, or when asked for.
+    // Configuration wizard: without a profile file, or when asked for.
     if (WizardWanted())
         emit WizardRequested();
-    // 10.
     firstActivation = false;
     FormShow();
-    // 12. Call links belong to an installed program, not to a portable one.
+    // Call links belong to an installed program, not to a portable one.
     ui->mnuCallToURL->setEnabled(!startup.Portable);
-    // 13. Microphone and speaker start closed.
+    // Microphone and speaker start closed.
     ui->btMicro->setChecked(false);
     ui->btSpeaker->setChecked(false);
-    // 17. Sample-rate menu tick.
     CheckSampleRateItem();
-    // 19. No call yet: hold off, features unless disabled.
+    // No call yet: hold off, features unless disabled.
     ui->btHold->setEnabled(false);
     ui->mnuHold->setEnabled(false);
     ApplyDisableFeatures();
-    // 20. Device, and its closing and re-opening around standby.
+    // Device, and its closing and re-opening around standby.
     Capi->SetBlockSize(160);
     OpenDevice();
     StartPowerWatch();
-    // 22. Menu ticks.
     ui->mnuCallToURL->setChecked(isCallLinkRegistered());
     ui->mnuDebugEnabled->setChecked(Settings.DebugEnabled);
     ui->mnuGContacts->setChecked(Settings.GoogleContacts);
-    // 23. A call link given on the command line.
+    // A call link given on the command line.
     if (!startup.Params.isEmpty())
         DialFromText(startup.FirstParam());
-    // 24.
+    // A minimise asked for before the window was ready happens now.
     if (startMinimised) {
         startMinimised = false;
         showMinimized();
