@@ -88,6 +88,26 @@ TEST_F(KorvexCall, SpeechRequestDeliversAnExtraBlock)
     HangUp(plci);
 }
 
+TEST_F(KorvexCall, BadReinviteRefusedAndCallKept)
+{
+    StartPeer("uas_bad_reinvite.xml");
+    Open(MakeProfile("alice", "alicepw", 0), false);
+    const std::uint32_t plci = Dial(PeerUri());
+    ASSERT_TRUE(client->WaitFor(CapiCmd::ConnectActive, CapiSub::Ind)) << peer->Log();
+    const std::uint32_t ncci = StartSpeech(plci);
+    SendTone(ncci, 1000, 1000); // the re-INVITE comes half a second into the call
+    EXPECT_NE(Trace().find("--> SIP/2.0 488"), std::string::npos);
+    const std::size_t before = client->Speech(ncci).size();
+    SendTone(ncci, 1000, 600);
+    const auto heard = client->Speech(ncci);
+    const std::vector<std::int16_t> after(heard.begin() + static_cast<long>(before), heard.end());
+    EXPECT_GT(ToneLevel(after, 1000, sampleRate), 0.1) << "speech still flows on the old codec";
+    EXPECT_FALSE(client->WaitFor(CapiCmd::Disconnect, CapiSub::Ind, std::chrono::milliseconds(10)));
+    EXPECT_FALSE(client->WaitFor(CapiCmd::Facility, CapiSub::Ind, std::chrono::milliseconds(10)));
+    HangUp(plci);
+    EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
+}
+
 TEST_F(KorvexCall, EarlyMediaBeforeAnswer)
 {
     StartPeer("uas_early.xml");
