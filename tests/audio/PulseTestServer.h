@@ -90,4 +90,18 @@ inline size_t LongestQuietRun(const std::vector<int16_t>& s, int limit) {
     return longest;
 }
 
+// Samples outside quiet runs longer than `longest`: what was played, whatever pauses came in between.
+inline size_t SamplesOutsideGaps(const std::vector<int16_t>& s, int limit, size_t longest) {
+    size_t count = 0, run = 0;
+    for (int16_t x : s) {
+        if (std::abs(x) < limit) {
+            ++run;
+            continue;
+        }
+        count += (run > longest ? 0 : run) + 1;
+        run = 0;
+    }
+    return count;
+}
+
 } // namespace audiotest
