@@ -36,6 +36,8 @@ public:
     virtual void RemoteHold(std::uint16_t plci, bool held) = 0;
     virtual void MessageReceived(const std::string& name, const std::string& number, const std::string& text) = 0;
     virtual void MessageResult(const std::string& status) = 0;
+    // A text message inside a call.
+    virtual void CallText(std::uint16_t plci, const std::string& text) = 0;
     virtual void Statistics(std::uint16_t plci, const TStatValues& values) = 0;
     virtual void SipTrace(bool sent, const std::string& text) = 0;
 };

@@ -24,8 +24,8 @@ std::string textAfter(std::span<const std::uint8_t> body, std::size_t skip)
     return std::string(reinterpret_cast<const char*>(body.data()) + skip, body.size() - skip);
 }
 
-// The keypad element inside an additional-info struct.
-std::string keypadOf(std::span<const std::uint8_t> additional)
+// Element `index` of an additional-info struct: 0 B channel, 1 keypad, 2 user-user, 3 facility.
+std::string additionalElement(std::span<const std::uint8_t> additional, int index)
 {
     TCapiMessage inner;
     std::vector<std::uint8_t> bytes(TCapiMessage::HeaderSize, 0);
@@ -33,9 +33,20 @@ std::string keypadOf(std::span<const std::uint8_t> additional)
     bytes[0] = static_cast<std::uint8_t>(bytes.size() & 0xFF);
     bytes[1] = static_cast<std::uint8_t>(bytes.size() >> 8);
     inner.AttachMessage(bytes.data(), bytes.size());
-    inner.SkipStruct(); // B channel information
-    const std::span<const std::uint8_t> keypad = inner.ReadStruct();
-    return std::string(keypad.begin(), keypad.end());
+    for (int i = 0; i < index; ++i)
+        inner.SkipStruct();
+    const std::span<const std::uint8_t> element = inner.ReadStruct();
+    return std::string(element.begin(), element.end());
+}
+
+std::string keypadOf(std::span<const std::uint8_t> additional)
+{
+    return additionalElement(additional, 1);
+}
+
+std::string userUserOf(std::span<const std::uint8_t> additional)
+{
+    return additionalElement(additional, 2);
 }
 } // namespace
 
@@ -160,7 +171,15 @@ void TKorvexDriver::onDisconnect(TCapiMessage& m)
 void TKorvexDriver::onInfo(TCapiMessage& m)
 {
     const std::uint32_t id = m.ReadDword();
+    const std::string called = textAfter(m.ReadStruct(), 1);
+    const std::span<const std::uint8_t> additional = m.ReadStruct();
     conf(CapiCmd::Info, m.MessageNumber(), id, 0);
+    // Digits (overlap dialling) are not used; user-user text during a call goes out as a message.
+    if (!called.empty())
+        return;
+    const std::string uui = userUserOf(additional);
+    if (uui.size() > 1 && uui[0] == 0x04)
+        engine->SendCallText(static_cast<std::uint16_t>(id & 0xFFFF), uui.substr(1));
 }
 
 void TKorvexDriver::IncomingCall(std::uint16_t plci, const TIncomingCall& call)

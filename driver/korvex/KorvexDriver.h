@@ -50,6 +50,7 @@ public:
     void RemoteHold(std::uint16_t plci, bool held) override;
     void MessageReceived(const std::string& name, const std::string& number, const std::string& text) override;
     void MessageResult(const std::string& status) override;
+    void CallText(std::uint16_t plci, const std::string& text) override;
     void Statistics(std::uint16_t plci, const TStatValues& values) override;
     void SipTrace(bool sent, const std::string& text) override;
 

@@ -250,6 +250,15 @@ void TKorvexDriver::MessageResult(const std::string& status)
     push(m);
 }
 
+void TKorvexDriver::CallText(std::uint16_t plci, const std::string& text)
+{
+    TCapiMessage m = start(CapiCmd::Info, CapiSub::Ind);
+    m.AppendDword(plci);
+    m.AppendWord(0x007E); // user-user information
+    m.AppendUserUserData(text.substr(0, TCapiMessage::MaxStructBody - 1));
+    push(m);
+}
+
 void TKorvexDriver::Statistics(std::uint16_t plci, const TStatValues& values)
 {
     TCallState* call = state(plci);

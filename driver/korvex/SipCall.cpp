@@ -215,6 +215,23 @@ bool TSipCall::SendInfoDigits(const std::string& digits)
     return true;
 }
 
+bool TSipCall::SendText(const std::string& text)
+{
+    if (!session || !established)
+        return false;
+    return sip_drequestf(nullptr, engine.Sip(), true, "MESSAGE", sipsess_dialog(session), 0, nullptr, nullptr,
+                         infoAnswered, nullptr,
+                         "Content-Type: text/plain;charset=UTF-8\r\n"
+                         "Content-Length: %zu\r\n"
+                         "\r\n%s",
+                         text.size(), text.c_str()) == 0;
+}
+
+bool TSipCall::InDialog(const struct sip_msg* msg) const
+{
+    return session && sip_dialog_cmp(sipsess_dialog(session), msg);
+}
+
 void TSipCall::end(std::uint16_t code, const std::string& phrase, std::uint8_t cause)
 {
     if (ended)

@@ -42,6 +42,9 @@ public:
     // DTMF as SIP INFO (application/dtmf-relay), one request per digit, for peers without
     // telephone-events.
     bool SendInfoDigits(const std::string& digits);
+    // A text message inside the call's dialog (MESSAGE, text/plain).
+    bool SendText(const std::string& text);
+    bool InDialog(const struct sip_msg* msg) const;
 
     TMedia& Media() { return media; }
     bool Established() const { return established; }

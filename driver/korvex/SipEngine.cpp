@@ -648,10 +648,24 @@ void TSipEngine::onMessageRequest(const struct sip_msg* msg)
         sip_reply(sip, msg, 413, "Request Entity Too Large");
         return;
     }
+    TSipCall* inCall = nullptr;
+    if (pl_isset(&msg->to.tag)) {
+        for (auto& [plci, call] : calls)
+            if (!call->Ended() && call->InDialog(msg))
+                inCall = call.get();
+        if (!inCall) {
+            sip_reply(sip, msg, 481, "Call/Transaction Does Not Exist");
+            return;
+        }
+    }
     sip_reply(sip, msg, 200, "OK");
     std::string text(reinterpret_cast<const char*>(mbuf_buf(msg->mb)), size);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
+    if (inCall) {
+        events.CallText(inCall->Plci(), text);
+        return;
+    }
     std::string name = BoundedText(msg->from.dname, 128);
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
         name = name.substr(1, name.size() - 2);
@@ -659,6 +673,12 @@ void TSipEngine::onMessageRequest(const struct sip_msg* msg)
 }
 
 // ---- short messages ----
+
+bool TSipEngine::SendCallText(std::uint16_t plci, const std::string& text)
+{
+    TSipCall* call = find(plci);
+    return call && call->SendText(text);
+}
 
 void TSipEngine::SendMessage(const std::string& number, const std::string& text)
 {

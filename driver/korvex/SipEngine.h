@@ -53,6 +53,7 @@ public:
     bool SendDigits(std::uint16_t plci, const std::string& digits);
     bool Hold(std::uint16_t plci, bool hold);
     void SendMessage(const std::string& number, const std::string& text);
+    bool SendCallText(std::uint16_t plci, const std::string& text);
     void SetAppRate(std::uint32_t rate);
     void SetTrace(bool on);
     // The password the user typed at the prompt: registers again with it.

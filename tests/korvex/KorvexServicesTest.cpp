@@ -66,6 +66,32 @@ TEST_F(KorvexServices, DtmfFallsBackToInfoWithoutTelephoneEvents)
     EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
 }
 
+TEST_F(KorvexServices, TextInsideACallBothWays)
+{
+    const int port = FreePort();
+    auto peer = StartSipp(ScenarioCopy("uas_text.xml", ScratchFolder("uas_text"), {{"[text]", "ping from alice"}}), port);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Open(MakeProfile("alice", "alicepw", 0), false);
+    const std::uint32_t plci = Dial("sip:peer@127.0.0.1:" + std::to_string(port));
+    ASSERT_TRUE(client->WaitFor(CapiCmd::ConnectActive, CapiSub::Ind)) << peer->Log();
+    TCapiMessage info;
+    info.StartMessage(1, CapiCmd::Info, CapiSub::Req, client->NextNumber());
+    info.AppendDword(plci);
+    info.AppendCalledNumber("");
+    info.AppendAdditionalInfo("", "ping from alice", {});
+    client->Put(info);
+    auto text = WaitInfo(plci, 0x007E);
+    ASSERT_TRUE(text) << peer->Log();
+    TCapiMessage r = text->Reader();
+    r.ReadWord();
+    const auto element = r.ReadStruct();
+    ASSERT_GE(element.size(), 1u);
+    EXPECT_EQ(element[0], 0x04);
+    EXPECT_EQ(std::string(element.begin() + 1, element.end()), "pong from peer");
+    HangUp(plci);
+    EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
+}
+
 TEST_F(KorvexServices, MessageSentReportsFinalResponse)
 {
     const int port = FreePort();
