@@ -63,14 +63,17 @@ TEST_F(MainFormTest, PageSwitchesAreCrossedAndHideAllConfigWins) {
         EXPECT_TRUE(tabShown(config, "TabSound"));
     }
     WriteSetting("Main", "HideAllConfig", "1");
-    WriteSetting("Main", "DebugEnabled", "1");
-    auto form = Start();
-    auto* pages = Child<QTabWidget>(form.get(), "Pages");
-    EXPECT_FALSE(tabShown(pages, "TabConfig"));
-    EXPECT_FALSE(tabShown(pages, "TabDebug"));
-    EXPECT_FALSE(Child<QAction>(form.get(), "mnuDebugEnabled")->isChecked());
-    EXPECT_FALSE(Child<QAction>(form.get(), "mnuDebugEnabled")->isEnabled());
-    EXPECT_FALSE(Child<QAction>(form.get(), "mnuWizard")->isEnabled());
+    for (bool showMessages : {false, true}) {
+        WriteSetting("Main", "DebugEnabled", "1");
+        WriteSetting("Main", "ShowMessages", showMessages ? "1" : "0");
+        auto form = Start();
+        auto* pages = Child<QTabWidget>(form.get(), "Pages");
+        EXPECT_FALSE(tabShown(pages, "TabConfig"));
+        EXPECT_EQ(tabShown(pages, "TabDebug"), showMessages); // ShowMessages brings the debug page back
+        EXPECT_FALSE(Child<QAction>(form.get(), "mnuDebugEnabled")->isChecked());
+        EXPECT_FALSE(Child<QAction>(form.get(), "mnuDebugEnabled")->isEnabled());
+        EXPECT_FALSE(Child<QAction>(form.get(), "mnuWizard")->isEnabled());
+    }
 }
 
 TEST_F(MainFormTest, ToolbarCaptionsFollowTheSettingAndTheMenu) {

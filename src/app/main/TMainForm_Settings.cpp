@@ -95,7 +95,6 @@ void TMainForm::LoadMainSettings() {
     const int activeLanguage = Settings.Language;
     Settings.Load(startup.MainSettingsPath());
     boundsPending = true;
-    ui->btShowPages->setChecked(Settings.ShowPages);
     SetCompactWindow(!Settings.ShowPages);
     if (!SetLanguage(Settings.Language))
         Settings.Language = activeLanguage; // a language the menu does not offer
@@ -115,7 +114,7 @@ void TMainForm::LoadMainSettings() {
     ui->cbNumber->setEditText(QString());
     SetTrayIconVisible(Settings.ShowSystray);
     ui->mnuHideTaskbarIcon->setChecked(Settings.HideTaskbarIcon);
-    ShowPage(ui->TabDebug, Settings.ShowMessages && Settings.DebugEnabled, false);
+    ShowPage(ui->TabDebug, Settings.ShowMessages, false); // may bring back what HideAllConfig hid
     ShowPage(ui->TabMessage, Settings.ShowDebug, false);
     ShowPage(ui->TabGContacts, Settings.GoogleContacts, false);
     QAction* order[] = {ui->mnuUnsorted, ui->mnuAlphanumeric, ui->mnuUseCount};
@@ -195,7 +194,6 @@ int TMainForm::callAreaHeight() const {
 void TMainForm::SetCompactWindow(bool compact) {
     ui->Pages->setVisible(!compact);
     ui->mnuShowPages->setChecked(!compact);
-    ui->btShowPages->setChecked(!compact);
     auto limits = WindowHeightLimits(!compact, callAreaHeight());
     setMinimumHeight(limits.Minimum);
     setMaximumHeight(limits.Maximum < 0 ? QWIDGETSIZE_MAX : limits.Maximum);
