@@ -459,7 +459,8 @@ void TCapi20::HandleConnectInd(TCapiMessage& message) {
         AppTrace(" CallingPartySubaddress: " + callingSubPartyNumber_);
 
     message.SkipStruct(); // BC
-    slot.Wideband = Wideband && isWidebandLlc(message.ReadStruct());
+    const std::span<const uint8_t> llc = message.ReadStruct();
+    slot.Wideband = Wideband && isWidebandLlc(llc);
     message.SkipStruct(); // HLC
 
     callingPartyUseruser_.clear();

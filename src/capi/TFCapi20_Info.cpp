@@ -229,6 +229,7 @@ void TCapi20::FacilityElement(uint32_t plci, std::span<const uint8_t> element, s
     // The operation value after the invoke id.
     size_t pos = 3;           // invoke id tag
     pos += 2 + e.At(pos + 1); // past the invoke id
+    const size_t afterInvokeId = pos;
     uint8_t operation = 0;
     switch (e.At(pos++)) {
     case 0x02:
@@ -253,6 +254,7 @@ void TCapi20::FacilityElement(uint32_t plci, std::span<const uint8_t> element, s
         if (invokeId != 0) {
             operation = invokeOperations_[invokeId];
             invokeOperations_[invokeId] = 0;
+            pos = afterInvokeId - 1; // a result found through its invoke id follows the id at once
         }
     }
 

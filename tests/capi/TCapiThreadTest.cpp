@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -86,7 +87,8 @@ TEST_F(Receive, NestedDispatchReturnsAtOnce) {
     capi.OnCapiTrace = [&](uint32_t, const std::string& line) {
         nested = nested || inside;
         inside = true;
-        order.push_back(line);
+        if (line.find("Info Indication") != std::string::npos) // the answers are traced too
+            order.push_back(line);
         capi.ProcessMessages(); // e.g. a handler that pumps window messages
         inside = false;
     };
@@ -155,7 +157,8 @@ TEST_F(Receive, ScriptedAnswersAreDispatched) {
     data.AppendWord(160);
     data.AppendWord(5); // data handle
     data.AppendWord(0);
-    data.AppendQword(0x1234);
+    const std::vector<uint8_t> block(160, 0x5A);
+    data.AppendQword(reinterpret_cast<uintptr_t>(block.data()));
     ASSERT_EQ(data.Length(), DataB3Layout::Length);
     capi.DirectInData = false; // queue the speech confirmation too, to look at it
     ASSERT_EQ(capi.PutCapiMessage(capi.ApplID(), data), 0);
@@ -164,7 +167,9 @@ TEST_F(Receive, ScriptedAnswersAreDispatched) {
     EXPECT_TRUE(Logged("Listen Confirm"));
     const auto puts = driver->Puts();
     ASSERT_EQ(puts.size(), 2u);
-    EXPECT_EQ(scripted::DwordAt(puts[1], DataB3Layout::Data64), 0x1234u);
+    uint64_t address = 0;
+    std::memcpy(&address, puts[1].data() + DataB3Layout::Data64, sizeof address);
+    EXPECT_EQ(address, reinterpret_cast<uintptr_t>(block.data()));
 }
 
 TEST_F(Receive, SpeechIsHandledOnTheReceiveThreadUnlessDirectInDataIsOff) {

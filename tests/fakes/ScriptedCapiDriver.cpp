@@ -178,6 +178,7 @@ public:
         const auto* bytes = static_cast<const uint8_t*>(message);
         const size_t length = bytes[0] | (bytes[1] << 8);
         Message copy(bytes, bytes + length);
+        appendSpeechBlock(copy);
         Responder responder;
         {
             std::lock_guard lock(mutex_);
@@ -194,6 +195,21 @@ public:
             Inject(replies);
         }
         return CAPI_NOERROR;
+    }
+
+    // A driver copies the speech block of DATA_B3_REQ during the put; the record keeps that copy after
+    // the 30 message bytes.
+    static void appendSpeechBlock(Message& copy) {
+        if (copy.size() != 30 || copy[4] != 0x86 || copy[5] != 0x80)
+            return;
+        uint64_t address = 0;
+        for (int i = 0; i < 8; ++i)
+            address |= uint64_t{copy[22 + static_cast<size_t>(i)]} << (8 * i);
+        const size_t size = copy[16] | (copy[17] << 8);
+        if (address == 0 || size == 0)
+            return;
+        const auto* block = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address));
+        copy.insert(copy.end(), block, block + size);
     }
 
     uint32_t GetMessage(uint32_t applId, void** message) {
