@@ -45,7 +45,8 @@ void TConfigPages::ShowProfile(const TProfile& profile) {
     server->edtRegisterPeriod->setValue(profile.RegisterPeriod);
     server->cbMWI->setChecked(profile.MWI);
     QRadioButton* transports[] = {server->rbUDP, server->rbTCP, server->rbTLS};
-    transports[static_cast<int>(profile.ConnectionType)]->setChecked(true);
+    const int transport = static_cast<int>(profile.ConnectionType);
+    transports[transport >= 0 && transport < ConnectionTypeCount ? transport : 0]->setChecked(true);
 
     network->cbNoFallback->setChecked(profile.NoFallback);
     network->cbMDNS->setChecked(profile.MDNS);
