@@ -45,16 +45,13 @@ std::uint32_t TKorvexDriver::Put(const void* message)
     const std::uint16_t length = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
     if (length < TCapiMessage::HeaderSize || length > TCapiMessage::HeaderSize + TCapiMessage::MaxParameters)
         return CAPI_UNKNOWNNOTPAR;
-    const std::uint8_t command = bytes[4];
-    const std::uint8_t subcommand = bytes[5];
-    if (command == CapiCmd::DataB3) {
+    if (bytes[4] == CapiCmd::DataB3) {
         putData(bytes, length);
         return CAPI_NOERROR;
     }
     std::vector<std::uint8_t> copy(bytes, bytes + length);
     if (!engine->Post([this, copy = std::move(copy)] { handle(copy); }))
         return CAPI_ILLAPPNR;
-    (void)subcommand;
     return CAPI_NOERROR;
 }
 

@@ -413,12 +413,8 @@ std::uint16_t TSipEngine::Dial(const std::string& number, bool anonymous)
     auto call = std::make_unique<TSipCall>(*this, plci);
     TSipCall* raw = call.get();
     calls[plci] = std::move(call);
-    std::string host;
-    std::uint16_t port = 0;
-    SplitHostPort(account.gateway, host, port);
-    const std::string domain = account.Domain();
     int err = raw->Open();
-    err = err ? err : raw->Connect(DialUri(number, domain.empty() ? host : domain), anonymous);
+    err = err ? err : raw->Connect(DialUri(number, account.Domain()), anonymous);
     if (err) {
         // Reported after the CONNECT_CONF the caller is about to queue.
         Post([this, plci, err] {
@@ -682,11 +678,7 @@ bool TSipEngine::SendCallText(std::uint16_t plci, const std::string& text)
 
 void TSipEngine::SendMessage(const std::string& number, const std::string& text)
 {
-    std::string host;
-    std::uint16_t port = 0;
-    SplitHostPort(account.gateway, host, port);
-    const std::string domain = account.Domain().empty() ? host : account.Domain();
-    const std::string uri = DialUri(number, domain);
+    const std::string uri = DialUri(number, account.Domain());
     const std::string aor = account.Aor();
     const std::string route = OutboundRoute();
     const char* routes[] = {route.c_str()};
