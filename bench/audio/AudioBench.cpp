@@ -1,5 +1,6 @@
 // Throughput of the speech-path containers and the resampler, and, against a running sound server,
 // the loopback latency and engine CPU time of TWaveO and TWaveI.
+#include "AudioBackend.h"
 #include "ConversionStream.h"
 #include "DataBuffer.h"
 #include "StereoMixer.h"
@@ -109,9 +110,10 @@ static void BM_FifoFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FifoFrame);
 
-// Loopback through the sound server: TWaveO plays 20 ms frames into the default sink, TWaveI records the
-// default source (set it to that sink's monitor). A click is written every half second; the time until
-// TWaveI delivers it is output plus input latency. Also the process CPU time per minute of streaming.
+// Latency through the sound server: TWaveO plays 20 ms frames into the default sink and the default source
+// (set it to that sink's monitor) is recorded, by TWaveI (second argument 0: output plus input latency) or
+// by a bare capture stream with 5 ms fragments (1: output latency, plus at most those 5 ms). A click is
+// written every half second; the time until it is heard is the figure. Also the CPU time of the threads.
 static void BM_Loopback(benchmark::State& state) {
     if (!std::getenv("PULSE_SERVER")) {
         state.SkipWithError("no PULSE_SERVER: run bench/audio/run-loopback.sh");
@@ -132,45 +134,55 @@ static void BM_Loopback(benchmark::State& state) {
         std::memcpy(click.data() + i, &v, 2);
     }
     using Clock = std::chrono::steady_clock;
-    std::mutex mutex;
-    Clock::time_point clickWritten{};
-    bool clickPending = false;
+    // The feed lock is held across Write; the listeners never take it, as back-end events must not wait
+    // for locks held around back-end calls.
+    std::mutex feedLock, resultLock;
+    std::atomic<int64_t> clickWritten{0}; // steady clock nanoseconds
+    std::atomic<bool> clickPending{false};
     std::vector<double> latencies;
     uint64_t framesWritten = 0;
     uint64_t lost = 0;
+    auto now = [] { return Clock::now().time_since_epoch().count(); };
     auto feed = [&] {
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(feedLock);
         while (out.QueuedBytes() + int32_t(Frame) <= int32_t(2 * Frame)) {
             // A click not heard within a second counts as lost (a monitor misses the very start of play).
-            if (clickPending && Clock::now() - clickWritten > std::chrono::seconds(1)) {
-                clickPending = false;
+            if (clickPending && now() - clickWritten > int64_t(1e9) && clickPending.exchange(false))
                 ++lost;
-            }
             const bool sendClick = !clickPending && framesWritten % 25 == 0 && framesWritten >= 50;
+            if (sendClick)
+                clickWritten = now();
             if (out.Write(sendClick ? click.data() : silence.data(), Frame) != 0)
                 return;
-            if (sendClick) {
+            if (sendClick)
                 clickPending = true;
-                clickWritten = Clock::now();
-            }
             ++framesWritten;
         }
     };
     out.OnDone = [&](const void*, uint32_t) { feed(); };
-    in.OnData = [&](const void* data, uint32_t size) {
+    auto heard = [&](const void* data, uint32_t size) {
         const auto* s = static_cast<const int16_t*>(data);
         bool loud = false;
         for (uint32_t i = 0; i < size / 2; ++i)
             loud |= std::abs(s[i]) > 10000;
-        std::lock_guard lock(mutex);
-        if (loud && clickPending) {
-            latencies.push_back(
-                std::chrono::duration<double, std::milli>(Clock::now() - clickWritten).count());
-            clickPending = false;
+        if (loud && clickPending.exchange(false)) {
+            std::lock_guard lock(resultLock);
+            latencies.push_back(double(now() - clickWritten) / 1e6);
         }
+    };
+    in.OnData = [&](const void* data, uint32_t size) {
+        heard(data, size);
         in.AddBuffer(nullptr, size);
     };
-    if (out.Open(Frame) != 0 || in.Open(Frame) != 0) {
+    const bool outputOnly = state.range(1) == 1;
+    std::unique_ptr<platform::audio::Stream> listener;
+    if (outputOnly) {
+        platform::audio::StreamEvents events;
+        events.Captured = heard;
+        listener = platform::audio::PulseBackend()->Open(platform::audio::Direction::Capture, "",
+                                                         {8000, 1, 16}, 80, events);
+    }
+    if (out.Open(Frame) != 0 || (outputOnly ? !listener : in.Open(Frame) != 0)) {
         state.SkipWithError("cannot open the sound server's devices");
         return;
     }
@@ -192,17 +204,24 @@ static void BM_Loopback(benchmark::State& state) {
     }
     out.Close();
     in.Close();
-    std::lock_guard lock(mutex);
+    listener.reset();
+    std::lock_guard lock(resultLock);
     if (latencies.empty()) {
         state.SkipWithError("no click came back: is the default source the default sink's monitor?");
         return;
     }
     std::sort(latencies.begin(), latencies.end());
-    state.counters["loopback_ms_median"] = latencies[latencies.size() / 2];
-    state.counters["loopback_ms_max"] = latencies.back();
+    const std::string what = outputOnly ? "output" : "loopback";
+    state.counters[what + "_ms_median"] = latencies[latencies.size() / 2];
+    state.counters[what + "_ms_max"] = latencies.back();
     state.counters["clicks"] = double(latencies.size());
     state.counters["clicks_lost"] = double(lost);
 }
-BENCHMARK(BM_Loopback)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Loopback)
+    ->Args({10, 0})
+    ->Args({10, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();
