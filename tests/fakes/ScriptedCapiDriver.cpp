@@ -53,6 +53,7 @@ public:
         pending_.clear();
         onRelease_.clear();
         puts_.clear();
+        keepPuts_ = true;
         calls_ = {};
         lastRegister_ = {};
         registered_ = false;
@@ -93,6 +94,10 @@ public:
     void ThrowInCall(Call call) override {
         locked([&] { throws_[index(call)] = true; });
     }
+    void KeepPuts(bool keep) override {
+        locked([&] { keepPuts_ = keep; });
+    }
+
     void SetResponder(Responder responder) override {
         locked([&] { responder_ = std::move(responder); });
     }
@@ -178,11 +183,13 @@ public:
         const auto* bytes = static_cast<const uint8_t*>(message);
         const size_t length = bytes[0] | (bytes[1] << 8);
         Message copy(bytes, bytes + length);
-        appendSpeechBlock(copy);
         Responder responder;
         {
             std::lock_guard lock(mutex_);
-            puts_.push_back(copy);
+            if (keepPuts_) {
+                puts_.push_back(copy);
+                appendSpeechBlock(puts_.back());
+            }
             changed_.notify_all();
             if (auto r = scripted(Call::PutMessage))
                 return *r;
@@ -343,6 +350,7 @@ private:
     std::deque<Message> pending_;
     std::vector<Message> onRelease_;
     std::vector<Message> puts_;
+    bool keepPuts_ = true;
     std::array<int, callCount> calls_{};
     RegisterArguments lastRegister_;
     bool registered_ = false;

@@ -75,6 +75,8 @@ public:
     virtual void EndApplication() = 0;
 
     // Observations.
+    // Off: puts are no longer recorded (long benchmark runs).
+    virtual void KeepPuts(bool keep) = 0;
     // Every message put, in order; a DATA_B3_REQ (64-bit form) is followed by a copy of its block.
     virtual std::vector<Message> Puts() const = 0;
     virtual int Calls(Call call) const = 0;
