@@ -263,6 +263,40 @@ TEST_F(CallControl, MsnFilter) {
     }
 }
 
+TEST_F(CallControl, WidebandCall) {
+    ASSERT_TRUE(OpenWith(nullptr));
+    capi.Wideband = true;
+    Deliver(CapiCmd::Connect, CapiSub::Ind, 5,
+            Params().dw(plci).w(16).st(Prefixed(0x80, "100")).st(Bytes{}).st(Bytes{}).st(Bytes{}).st(Bytes{})
+                .st(Bytes{0x91, 0x90, 0xA5}).st(Bytes{}).st(Bytes{}));
+    EXPECT_TRUE(capi.IsWideband(plci));
+    EXPECT_EQ(capi.ConnectResponse(plci, 0, 5), 0);
+    const auto responses = Of(NewPuts(), CapiCmd::Connect, CapiSub::Resp);
+    ASSERT_EQ(responses.size(), 1u);
+    const auto llc = WidebandLlcConnectResp();
+    EXPECT_NE(std::search(responses[0].begin(), responses[0].end(), llc.begin(), llc.end()), responses[0].end());
+    Deliver(CapiCmd::ConnectActive, CapiSub::Ind, 6, Params().dw(plci).st(Bytes{}).st(Bytes{}).st(Bytes{}));
+    EXPECT_EQ(TakeEvents(), (std::vector<TEvent>{{"Connect", plci, "5"},
+                                                 {"Info", plci, std::to_string(0xA100) + ":G.722"},
+                                                 {"ConnectActive", plci, ""}}));
+    // Each received block is answered by zero blocks while fewer than two handles are busy.
+    Deliver(CapiCmd::ConnectB3Active, CapiSub::Ind, 7, Params().dw(ncci).st(Bytes{}));
+    NewPuts();
+    Bytes speech(320, 9);
+    Deliver(CapiCmd::DataB3, CapiSub::Ind, 8,
+            Params().dw(ncci).dw(0).w(320).w(0).w(0).qw(reinterpret_cast<uintptr_t>(speech.data())));
+    const auto puts = NewPuts();
+    const auto fillers = Of(puts, CapiCmd::DataB3, CapiSub::Req);
+    ASSERT_EQ(fillers.size(), 2u);
+    EXPECT_EQ(Bytes(fillers[0].begin() + 30, fillers[0].end()), Bytes(320, 0)); // the received size
+    EXPECT_EQ(Of(puts, CapiCmd::DataB3, CapiSub::Resp).size(), 1u);
+
+    EXPECT_EQ(capi.ListenRequest(), 0);
+    const auto listen = Of(NewPuts(), CapiCmd::Listen, CapiSub::Req);
+    ASSERT_EQ(listen.size(), 1u);
+    EXPECT_EQ(scripted::DwordAt(listen[0], 16), 0x00010012u | 0x20u);
+}
+
 TEST_F(CallControl, FailedCallReportsTheReason) {
     ASSERT_TRUE(OpenWith(callResponder(0x3009)));
     EXPECT_EQ(capi.ConnectRequest("100", "200"), 0);
