@@ -238,6 +238,9 @@ uint16_t TCapi20::Release() {
         std::unique_lock lock(threadLock_);
         thread_.reset();
     }
+    // The driver's PLCIs end with the application.
+    for (uint32_t slot = 0; slot < ConnectionCount; ++slot)
+        ClearSlot(slot << 8);
     ClearCaches();
     releasing_ = false;
     if (closeRequested_ && !closing_) {
