@@ -184,6 +184,18 @@ TEST_F(MainFormTest, AutoAnswerQuestionAtCloseDecidesWhatIsStored) {
     EXPECT_EQ(platform::IniFile(SettingsPath()).ReadString("Main", "AutoAnswer"), "1");
 }
 
+TEST_F(MainFormTest, EndBeforeTheFirstActivationKeepsTheSettingsFile) {
+    WriteProfileFile();
+    WriteSetting("Main", "AutoRestore", "0");
+    {
+        TMainForm form(StartupWith());
+        form.SystemShutdown();
+    }
+    platform::IniFile settings(SettingsPath());
+    EXPECT_EQ(settings.ReadString("Main", "AutoRestore"), "0");
+    EXPECT_FALSE(settings.ValueExists("Main", "CloseDontAskAgain"));
+}
+
 TEST_F(MainFormTest, SessionEndClosesWithoutTheQuestion) {
     WriteProfileFile();
     WriteSetting("Main", "AutoAnswer", "1");

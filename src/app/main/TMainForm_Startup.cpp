@@ -112,7 +112,9 @@ void TMainForm::FormDestroy() {
     if (destroyed)
         return;
     destroyed = true;
-    SaveMainSettings();
+    // Settings never loaded (closed before the first activation) must not overwrite the user's file.
+    if (!firstActivation)
+        SaveMainSettings();
     CloseAll();
     channel.reset();
 }
