@@ -21,18 +21,6 @@ bool TWaveI::IsOpen() const {
     return (open || fileActive) && !closing;
 }
 
-int TWaveI::Open(uint32_t periodBytes) {
-    // Result codes only: nothing (thread or memory failures included) leaves as an exception.
-    try {
-        return openDevice(periodBytes);
-    } catch (const std::exception& e) {
-        std::lock_guard guard(lock);
-        opening = false;
-        Trace(std::string("Open failed: ") + e.what());
-        return 1;
-    }
-}
-
 int TWaveI::openDevice(uint32_t periodBytes) {
     const uint32_t block = Format().nBlockAlign;
     {

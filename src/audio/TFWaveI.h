@@ -24,7 +24,6 @@ public:
     // Size recorded bytes at Data, valid only during the event. Sound server path: one period per event.
     TWaveInDataEvent OnData;
 
-    int Open(uint32_t periodBytes) override;
     int Close() override;
     bool IsOpen() const override;
     // Hands a recording buffer to the engine. Sound server path: only counted, the buffer may be null.
@@ -56,7 +55,7 @@ private:
     };
 
     void onWake() override;
-    int openDevice(uint32_t periodBytes);
+    int openDevice(uint32_t periodBytes) override;
     void deliverCaptured(); // sound server path, engine thread
     void deliverNotices(std::deque<Notice>& notices);
     int takeHeader();                                // lock held; -1 when all are in flight

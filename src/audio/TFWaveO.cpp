@@ -18,18 +18,6 @@ bool TWaveO::IsOpen() const {
     return (open || saveActive) && !closing;
 }
 
-int TWaveO::Open(uint32_t periodBytes) {
-    // Result codes only: nothing (thread or memory failures included) leaves as an exception.
-    try {
-        return openDevice(periodBytes);
-    } catch (const std::exception& e) {
-        std::lock_guard guard(lock);
-        opening = false;
-        Trace(std::string("Open failed: ") + e.what());
-        return 1;
-    }
-}
-
 int TWaveO::openDevice(uint32_t periodBytes) {
     {
         std::lock_guard guard(lock);

@@ -22,7 +22,6 @@ public:
     // server path, where Size counts the bytes played since the last notice.
     TWaveOutDataEvent OnDone;
 
-    int Open(uint32_t periodBytes) override;
     int Close() override;
     bool IsOpen() const override;
     // 0 = queued; 1 = refused (no data, 16 bytes or less, not open, closing, device error);
@@ -48,7 +47,7 @@ private:
     };
 
     void onWake() override;
-    int openDevice(uint32_t periodBytes);
+    int openDevice(uint32_t periodBytes) override;
     void closeSave(); // lock held
     int writeChunks(const void* data, uint32_t bytes);
 

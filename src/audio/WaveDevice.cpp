@@ -69,6 +69,17 @@ void TWaveDevice::SetUseDirectSound(bool value) {
         Open(480);
 }
 
+int TWaveDevice::Open(uint32_t periodBytes) {
+    try {
+        return openDevice(periodBytes);
+    } catch (const std::exception& e) {
+        std::lock_guard guard(lock);
+        opening = false;
+        Trace(std::string("Open failed: ") + e.what());
+        return 1;
+    }
+}
+
 void TWaveDevice::Trace(const std::string& text) {
     if (OnAppTrace)
         OnAppTrace(0, timeStamp() + ": " + text);

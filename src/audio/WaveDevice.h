@@ -66,7 +66,8 @@ public:
     // First device whose trimmed name equals `name` exactly; the default device when none does.
     void SelectDeviceByName(const std::string& name);
 
-    virtual int Open(uint32_t periodBytes) = 0;
+    // Result codes only: nothing (thread or memory failures included) leaves as an exception.
+    int Open(uint32_t periodBytes);
     virtual int Close() = 0;
     virtual bool IsOpen() const = 0;
     bool NeedsStart() const { return needsStart; }
@@ -96,6 +97,8 @@ protected:
     void startThread();
     void stopThread();
     void signalThread();
+    // Opens the device (or file) of the concrete engine; Open wraps it.
+    virtual int openDevice(uint32_t periodBytes) = 0;
     // Runs on the engine thread at each wake-up.
     virtual void onWake() = 0;
     // Called with the new stream after it opened: applies a volume set while closed.
