@@ -6,18 +6,6 @@
 namespace platform::audio {
 
 namespace {
-// Holds the main loop's lock for a scope.
-class MainLoopLock {
-public:
-    explicit MainLoopLock(pa_threaded_mainloop* m) : loop(m) { pa_threaded_mainloop_lock(loop); }
-    ~MainLoopLock() { pa_threaded_mainloop_unlock(loop); }
-    MainLoopLock(const MainLoopLock&) = delete;
-    MainLoopLock& operator=(const MainLoopLock&) = delete;
-
-private:
-    pa_threaded_mainloop* loop;
-};
-
 struct DeviceQuery {
     PulseBackendImpl* backend;
     std::vector<DeviceInfo> devices;

@@ -11,6 +11,18 @@
 
 namespace platform::audio {
 
+// Holds the threaded main loop's lock for a scope.
+class MainLoopLock {
+public:
+    explicit MainLoopLock(pa_threaded_mainloop* m) : loop(m) { pa_threaded_mainloop_lock(loop); }
+    ~MainLoopLock() { pa_threaded_mainloop_unlock(loop); }
+    MainLoopLock(const MainLoopLock&) = delete;
+    MainLoopLock& operator=(const MainLoopLock&) = delete;
+
+private:
+    pa_threaded_mainloop* loop;
+};
+
 class PulseStream;
 
 // All pulse objects are used under the main loop's lock; events run on the main loop's thread, so

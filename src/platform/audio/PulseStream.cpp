@@ -10,17 +10,6 @@
 namespace platform::audio {
 
 namespace {
-class MainLoopLock {
-public:
-    explicit MainLoopLock(pa_threaded_mainloop* m) : loop(m) { pa_threaded_mainloop_lock(loop); }
-    ~MainLoopLock() { pa_threaded_mainloop_unlock(loop); }
-    MainLoopLock(const MainLoopLock&) = delete;
-    MainLoopLock& operator=(const MainLoopLock&) = delete;
-
-private:
-    pa_threaded_mainloop* loop;
-};
-
 struct VolumeQuery {
     pa_threaded_mainloop* loop;
     std::optional<pa_volume_t> volume;
@@ -61,12 +50,12 @@ bool PulseStream::connect(const std::string& deviceId) {
     pa_context* context = backend->Context();
     if (!context)
         return false;
-    pa_sample_spec spec{format.Bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE, format.Rate,
+    pa_sample_spec sampleSpec{format.Bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE, format.Rate,
                         uint8_t(format.Channels)};
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, format.Communication ? "phone" : "music");
     stream = pa_stream_new_with_proplist(
-        context, direction == Direction::Playback ? "Callwright playback" : "Callwright capture", &spec,
+        context, direction == Direction::Playback ? "Callwright playback" : "Callwright capture", &sampleSpec,
         nullptr, properties);
     pa_proplist_free(properties);
     if (!stream)
