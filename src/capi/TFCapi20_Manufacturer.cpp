@@ -123,11 +123,11 @@ uint16_t TCapi20::SendSMS(const std::string& number, const std::string& text) {
     if (!Valid())
         return 1;
     const std::string body = text + "\r\n";
-    // The stack takes the text as the rest of the message; the length byte wraps for long texts and
-    // is kept only for older stacks.
-    if (TCapiMessage::HeaderSize + 4 + 4 + 1 + 1 + std::min<size_t>(number.size(), 254) + 1 + body.size() >
-        TCapiMessage::HeaderSize + TCapiMessage::MaxParameters)
-        return 0x2007; // illegal message parameter coding: the text does not fit and is not cut
+    // The stack takes the text as the rest of the message; the length byte wraps for texts of 254 bytes
+    // and more and is kept only for the layout's sake. A text that does not fit is refused, never cut.
+    const size_t parameters = 4 + 4 + 1 + (1 + std::min<size_t>(number.size(), 254)) + 1 + body.size();
+    if (parameters > TCapiMessage::MaxParameters)
+        return 0x2007; // illegal message parameter coding
     TCapiMessage m;
     StartManufacturerRequest(m, Controller, 9);
     m.AppendText(number);
