@@ -1,6 +1,7 @@
 // TMainForm: construction (FormCreate), the status bar, and the routing of Qt events to the handlers.
 #include "TMainForm.h"
 
+#include "ConfigPages.h"
 #include "DebugLog.h"
 #include "InstanceChannel.h"
 #include "MainEvents.h"
@@ -60,6 +61,7 @@ void TMainForm::FormCreate() {
         action->setIcon(button->icon());
 
     buildStatusBar();
+    buildConfigPages();
     ui->Pages->setTabVisible(ui->Pages->indexOf(ui->TabForwarding), false);
     ui->Pages->setTabVisible(ui->Pages->indexOf(ui->TabNeighbours), false);
 
@@ -99,6 +101,20 @@ void TMainForm::buildStatusBar() {
     statusBar()->addWidget(imgTLS);
     statusBar()->addWidget(imgEncrypted);
     statusBar()->addWidget(lblStatus, 1);
+}
+
+void TMainForm::buildConfigPages() {
+    auto* tabCodecs = new QWidget; // owned by PageConfig
+    ui->PageConfig->insertTab(ui->PageConfig->indexOf(ui->TabCertificate), tabCodecs, tr("Codecs"));
+    ConfigPages = new profiles::ui::TConfigPages(
+        startup.ProfileFilePath(), startup.DataFolder,
+        {ui->TabAccount, ui->TabServer, ui->TabNetwork, tabCodecs, ui->TabCertificate}, ui->TabConfig);
+    ui->layoutTabConfig->insertWidget(0, ConfigPages);
+    ConfigPages->AttachProfileBox(cbProfiles);
+    // Saving a profile re-applies it: the driver reads the profile file when the device opens.
+    connect(ConfigPages, &profiles::ui::TConfigPages::CloseAllRequested, this, &TMainForm::CloseAll);
+    connect(ConfigPages, &profiles::ui::TConfigPages::OpenDeviceRequested, this, &TMainForm::OpenDevice);
+    connect(ConfigPages, &profiles::ui::TConfigPages::Log, this, &TMainForm::LogStamped);
 }
 
 QString TMainForm::StatusText() const { return lblStatus->text(); }

@@ -27,6 +27,10 @@ namespace Ui {
 class TMainForm;
 }
 
+namespace profiles::ui {
+class TConfigPages;
+}
+
 namespace mainform {
 
 class InstanceChannel;
@@ -98,6 +102,7 @@ private:
     void FormDestroy();
     void runFirstActivation();
     void buildStatusBar();
+    void buildConfigPages();
     void resetOverlayIcons();
     void WMInterProcess();
     void handleMessage(QEvent::Type type, qintptr wParam);
@@ -160,6 +165,7 @@ private:
     QSystemTrayIcon* TrayIcon = nullptr;
     QActionGroup* languageItems = nullptr;
     QComboBox* cbProfiles = nullptr;
+    profiles::ui::TConfigPages* ConfigPages = nullptr;
     QLabel* LED = nullptr;
     QLabel* imgTLS = nullptr;
     QLabel* imgEncrypted = nullptr;

@@ -3,6 +3,7 @@
 // pages, languages, help).
 #include "TMainForm.h"
 
+#include "ConfigPages.h"
 #include "DebugLog.h"
 #include "WindowRules.h"
 #include "ui_TMainForm.h"
@@ -51,8 +52,14 @@ void TMainForm::connectSettingsCommands() {
     for (QAction* item : sampleRateItems())
         rates->addAction(item);
     auto* order = new QActionGroup(this);
-    for (QAction* item : {ui->mnuUnsorted, ui->mnuAlphanumeric, ui->mnuUseCount})
+    const std::pair<QAction*, profiles::TProfilesSort> sorts[] = {
+        {ui->mnuUnsorted, profiles::TProfilesSort::Unsorted},
+        {ui->mnuAlphanumeric, profiles::TProfilesSort::ByName},
+        {ui->mnuUseCount, profiles::TProfilesSort::ByUseCount}};
+    for (auto [item, sort] : sorts) {
         order->addAction(item);
+        connect(item, &QAction::triggered, this, [this, sort] { ConfigPages->Store().SetSort(sort); });
+    }
     languageItems = new QActionGroup(this);
     QAction* builtIn[] = {ui->mnuGerman, ui->mnuEnglish, ui->mnuSpanish, ui->mnuPortuguese,
                           ui->mnuFrench, ui->mnuRussian, ui->mnuArabic, ui->mnuCzech};
@@ -104,6 +111,7 @@ void TMainForm::LoadMainSettings() {
     ui->btCallWaiting->setChecked(!Settings.CallWaiting); // the button down refuses a second call
     ui->mnuCallWaiting->setChecked(Settings.CallWaiting);
     ApplyConfigVisibility();
+    ConfigPages->SetSampleRate(Settings.SampleRate);
     DebugLog->SetDebugEnabled(Settings.DebugEnabled);
     DebugLog->SetDebugToFile(Settings.DebugToFile);
     numberHistory.clear();
@@ -168,6 +176,8 @@ void TMainForm::ApplyConfigVisibility() {
     ui->mnuDebug->setEnabled(!hideAll && Settings.DebugEnabled);
     ui->mnuDebugEnabled->setEnabled(!hideAll);
     ui->mnuDebugEnabled->setChecked(Settings.DebugEnabled);
+    ConfigPages->SetConfigRights(
+        profiles::ConfigRights(Settings.AllowConfig, Settings.ShowConfig, Settings.HideAllConfig));
 }
 
 void TMainForm::ApplyDisableFeatures() {

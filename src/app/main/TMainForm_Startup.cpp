@@ -4,6 +4,7 @@
 
 #include "CallLinks.h"
 #include "CloseQuestion.h"
+#include "ConfigPages.h"
 #include "DebugLog.h"
 #include "HandOver.h"
 #include "ProfileFile.h"
@@ -48,6 +49,8 @@ void TMainForm::runFirstActivation() {
     // Microphone and speaker start closed.
     ui->btMicro->setChecked(false);
     ui->btSpeaker->setChecked(false);
+    // Setting the stored order loads the profile list into both profile boxes.
+    ConfigPages->Store().SetSort(profiles::ProfilesSortFromInt(Settings.ProfilesSort));
     CheckSampleRateItem();
     // No call yet: hold off, features unless disabled.
     ui->btHold->setEnabled(false);
