@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 
+#include <array>
 #include <filesystem>
 
 using namespace mainform;
@@ -145,4 +146,38 @@ TEST_F(DeviceTest, StandbyClosesTheDeviceAndResumeOpensItAgain) {
     bus.PrepareForSleep(false);
     EXPECT_TRUE(QTest::qWaitFor([&] { return driver->Calls(scripted::Call::Register) == 2; }, 5000));
     EXPECT_EQ(form->StatusText(), "SIP mode active");
+}
+
+TEST_F(DeviceTest, StartUpRequestsFollowTheOpeningInOrder) {
+    WriteProfileFile();
+    WriteSetting("Main", "DebugEnabled", "1");
+    WriteSetting("Sound", "SampleRate", "32000");
+    PlaceDriverAs("libkorvex.so");
+    driver->SetManufacturer("KORVEX SIP");
+    std::array<uint8_t, 64> twoControllers{};
+    twoControllers[0] = 2;
+    driver->SetProfile(0, twoControllers);
+    auto form = Start();
+
+    // LISTEN_REQ: controller, info mask, CIP mask. Manufacturer: controller, "KORV", function, data.
+    struct Seen {
+        uint8_t Command;
+        uint32_t Controller;
+        std::vector<uint8_t> Rest;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    for (const auto& put : driver->Puts()) {
+        const uint8_t command = scripted::CommandOf(put);
+        if (command == 0x05)
+            seen.push_back({command, scripted::DwordAt(put, 8), {put.begin() + 12, put.begin() + 20}});
+        else if (command == 0xFF)
+            seen.push_back({command, scripted::DwordAt(put, 8), {put.begin() + 12, put.end()}});
+    }
+    // Cause, display, user-user, progression, early B3; telephony.
+    const std::vector<uint8_t> listen = {0x1D, 0x02, 0, 0, 0x12, 0x00, 0x01, 0x00};
+    const std::vector<uint8_t> traceOn = {'K', 'O', 'R', 'V', 0, 1};
+    const std::vector<uint8_t> rate32k = {'K', 'O', 'R', 'V', 5, 3, 0x00, 0x7D, 0};
+    EXPECT_EQ(seen, (std::vector<Seen>{{0xFF, 1, traceOn}, {0x05, 1, listen}, {0x05, 2, listen},
+                                       {0xFF, 1, rate32k}}));
 }

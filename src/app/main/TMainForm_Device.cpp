@@ -15,6 +15,10 @@
 namespace mainform {
 
 void TMainForm::ConnectCapiEvents() {
+    // Voice calls only; the elements the call rows, the messages page and early media need.
+    Capi->IncomingCalls = {TCIPMask::Telephony};
+    Capi->InfoMsg = {TInfoMask::Cause, TInfoMask::Display, TInfoMask::UserUser, TInfoMask::Progression,
+                     TInfoMask::EarlyB3Connect};
     Capi->OnGetTimeStamp = [] { return app::TimeStamp(); };
     // The log is locked: the receive thread may append its traces directly.
     Capi->OnAppTrace = [this](uint32_t, const std::string& text) { DebugLog->AddLogLine(text); };
@@ -42,8 +46,11 @@ void TMainForm::OpenDevice() {
         return;
     }
     SetStatusText(IsIsdnAdapter(opened) ? "CAPI mode active" : "SIP mode active");
-    // The driver traces, the listen, sample-rate and supported-services requests follow here with the
-    // call-control and manufacturer requests of the CAPI client.
+    // LISTEN_REQ starts the SIP registration; the driver answers the rate request with the rate it uses.
+    Capi->SetDChannelTrace(Settings.DebugEnabled);
+    Capi->ListenRequest();
+    Capi->SetSampleRate(static_cast<uint16_t>(Settings.SampleRate), false);
+    // The supported-services query joins here with the supplementary services of the CAPI client.
     SelectProfileOfProfileFile();
 }
 
