@@ -27,19 +27,20 @@ struct TBound {
 };
 
 // SendData with a free handle: through the FIFO (the default) or straight to the driver. The seven
-// handles are given back after every seventh block, outside the measured time.
+// handles are given back after every seventh block by a CONNECT_B3_ACTIVE_RESP, whose cost (one seventh
+// of a response per block) is included: pausing the timer would cost more than it hides.
 void BM_SendData(benchmark::State& state) {
     TBound bound;
+    bound.capi.SetBlockSize(blockBytes); // each block leaves the FIFO whole
     bound.capi.BufferOutData = state.range(0) != 0;
     const std::vector<uint8_t> block(blockBytes, 0x11);
     int inFlight = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(bound.capi.SendData(ncci, block.data(), blockBytes));
+        if (bound.capi.SendData(ncci, block.data(), blockBytes) != 0)
+            state.SkipWithError("block not sent");
         if (++inFlight == 7) {
-            state.PauseTiming();
             bound.capi.ConnectB3ActiveResponse(ncci, 1);
             inFlight = 0;
-            state.ResumeTiming();
         }
     }
     state.SetItemsProcessed(state.iterations());
