@@ -43,7 +43,8 @@ std::vector<int16_t> WaveSamples(const std::string& path) {
         bytes.insert(bytes.end(), buffer, buffer + n);
     std::fclose(f);
     for (size_t at = 12; at + 8 <= bytes.size();) {
-        const uint32_t size = uint32_t(bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 | bytes[at + 7] << 24);
+        const uint32_t size =
+            uint32_t(bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 | bytes[at + 7] << 24);
         if (std::memcmp(&bytes[at], "data", 4) == 0) {
             const size_t n = std::min<size_t>(size, bytes.size() - at - 8) / 2;
             samples.resize(n);
@@ -59,8 +60,8 @@ class CallAudioTest : public CallsFixture {
 protected:
     void SetUp() override {
         CallsFixture::SetUp();
-        for (audio::TWaveDevice* engine : {static_cast<audio::TWaveDevice*>(&waveIn),
-                                           static_cast<audio::TWaveDevice*>(&waveOut)}) {
+        for (audio::TWaveDevice* engine :
+             {static_cast<audio::TWaveDevice*>(&waveIn), static_cast<audio::TWaveDevice*>(&waveOut)}) {
             engine->SetUseDirectSound(true);
             engine->SetUseWASAPI(true);
             engine->SetBits(audio::TBits::_16);
@@ -71,7 +72,9 @@ protected:
         // Posted to the main thread, as the window does.
         pump.OnAudioOpened = [this](TAudioDirection which) { post(which, true); };
         pump.OnAudioClosed = [this](TAudioDirection which) { post(which, false); };
-        capi.OnData = [this](uint32_t handle, const void* data, uint16_t size) { pump.CapiData(handle, data, size); };
+        capi.OnData = [this](uint32_t handle, const void* data, uint16_t size) {
+            pump.CapiData(handle, data, size);
+        };
         list.SetAudio(&pump);
     }
     void TearDown() override {
@@ -102,7 +105,8 @@ protected:
         const auto start = std::chrono::steady_clock::now();
         for (int b = 0; b < blocks; ++b) {
             for (const auto& [ncci, frequency] : callsAndTones) {
-                const auto tone = Tone(rate, frequency, 0.5, samples, 1, 2 * M_PI * frequency * b * samples / rate);
+                const auto tone =
+                    Tone(rate, frequency, 0.5, samples, 1, 2 * M_PI * frequency * b * samples / rate);
                 std::vector<uint8_t> block(linear ? samples * 2 : samples);
                 if (linear)
                     std::memcpy(block.data(), tone.data(), block.size());
@@ -148,7 +152,8 @@ protected:
     }
     size_t SentCount(uint32_t ncci) {
         const auto blocks = SentBlocks();
-        return size_t(std::count_if(blocks.begin(), blocks.end(), [&](const TSentBlock& b) { return b.Ncci == ncci; }));
+        return size_t(
+            std::count_if(blocks.begin(), blocks.end(), [&](const TSentBlock& b) { return b.Ncci == ncci; }));
     }
 
     audio::TWaveI waveIn;
@@ -222,7 +227,8 @@ TEST_F(CallAudioTest, TwoCallsMicrophoneToBothOnlyTheActiveHeard) {
 
     const size_t firstBefore = SentCount(0x10000 | first), secondBefore = SentCount(0x10000 | second);
     ASSERT_TRUE(DispatchUntil([&] {
-        return SentCount(0x10000 | first) > firstBefore + 20 && SentCount(0x10000 | second) > secondBefore + 20;
+        return SentCount(0x10000 | first) > firstBefore + 20 &&
+               SentCount(0x10000 | second) > secondBefore + 20;
     })) << "the microphone reaches every call with a B3 connection, held or not";
 
     // What the speaker is given: only the active call's 600 Hz.
@@ -240,7 +246,7 @@ TEST_F(CallAudioTest, TwoCallsMicrophoneToBothOnlyTheActiveHeard) {
 }
 
 // The SIP stack's driver is asked for speech when the speaker runs short and told when it piles up.
-class SpeakerQueueTest : public CallAudioTest {
+class SipStackAudioTest : public CallAudioTest {
 protected:
     void BeforeOpen() override { driver->SetManufacturer("KORVEX SIP"); }
     size_t Manufacturer(uint8_t function, uint32_t id) {
@@ -251,7 +257,7 @@ protected:
     }
 };
 
-TEST_F(SpeakerQueueTest, UnderrunAsksForSpeechAndOverrunIsReported) {
+TEST_F(SipStackAudioTest, UnderrunAsksForSpeechAndOverrunIsReported) {
     const uint32_t plci = ConnectedCall("200");
     const uint32_t ncci = 0x10000 | plci;
     list.SelectCall(plci);
@@ -281,17 +287,19 @@ TEST_F(CallAudioTest, WithoutACallTheMicrophoneIsHeardAndSilenceKeepsTheSpeakerR
     EXPECT_FALSE(waveOut.IsOpen());
 }
 
-TEST_F(CallAudioTest, EveryRateOfTheFrameTable) {
-    const std::vector<std::pair<uint16_t, uint32_t>> table{{8000, 320},   {11025, 416}, {16000, 640},
-                                                           {22050, 864},  {32000, 1280}, {44100, 1760},
-                                                           {48000, 1920}};
+// The SIP stack's driver answers a short speaker with speech of its own, not with the client's silence
+// block, so the frames played are only the received ones.
+TEST_F(SipStackAudioTest, EveryRateOfTheFrameTable) {
+    const std::vector<std::pair<uint16_t, uint32_t>> table{
+        {8000, 320}, {11025, 416}, {16000, 640}, {22050, 864}, {32000, 1280}, {44100, 1760}, {48000, 1920}};
     EXPECT_EQ(TAudioPump::FrameSizeForRate(12000), 320u);
     for (const auto& [rate, frame] : table) {
         SCOPED_TRACE(rate);
         EXPECT_EQ(TAudioPump::FrameSizeForRate(rate), frame);
         // The SIP stack confirms linear speech at the rate.
         Inject(CapiCmd::Manufacturer,
-               Join({Dword(1), {'K', 'O', 'R', 'V', 5, 3, 1, uint8_t(rate), uint8_t(rate >> 8)}}), CapiSub::Conf);
+               Join({Dword(1), {'K', 'O', 'R', 'V', 5, 3, 1, uint8_t(rate), uint8_t(rate >> 8)}}),
+               CapiSub::Conf);
         ASSERT_TRUE(DispatchUntil([&] { return capi.SampleRate() == rate && capi.LinearPCMData(); }));
         const auto samples = *audio::SamplesOfRate(rate);
         waveIn.SetSamples(samples);

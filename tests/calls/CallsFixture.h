@@ -47,9 +47,13 @@ public:
     using TCapiCallDriver::TCapiCallDriver;
     uint16_t HoldRequest(uint32_t id) override { return note("Hold", id, HoldResult); }
     uint16_t RetrieveRequest(uint32_t id) override { return note("Retrieve", id, 0); }
-    uint16_t SendDTMF(uint32_t id, const std::string& digits) override { return note("DTMF " + digits, id, 0); }
+    uint16_t SendDTMF(uint32_t id, const std::string& digits) override {
+        return note("DTMF " + digits, id, 0);
+    }
     uint16_t DtmfListen(uint32_t id, bool on) override { return note(on ? "Listen" : "NoListen", id, 0); }
-    uint16_t DeflectRequest(uint32_t id, const std::string& to) override { return note("Deflect " + to, id, 0); }
+    uint16_t DeflectRequest(uint32_t id, const std::string& to) override {
+        return note("Deflect " + to, id, 0);
+    }
 
     std::vector<std::string> Services() {
         std::lock_guard lock(mutex);
@@ -219,7 +223,8 @@ protected:
         ConnectActive(plci);
         EXPECT_TRUE(DispatchUntil([&] { return Puts(CapiCmd::ConnectB3).size() > b3Before; }));
         B3Active(0x10000 | plci);
-        EXPECT_TRUE(DispatchUntil([&] { auto c = list.FindCall(plci);
+        EXPECT_TRUE(DispatchUntil([&] {
+            auto c = list.FindCall(plci);
             return c && c->HasB3();
         }));
     }
