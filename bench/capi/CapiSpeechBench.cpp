@@ -70,7 +70,8 @@ void BM_ReceiveToOnData(benchmark::State& state) {
         const auto address = reinterpret_cast<uintptr_t>(speech.data());
         for (int k = 0; k < 8; ++k)
             p[14 + static_cast<size_t>(k)] = static_cast<uint8_t>(address >> (8 * k));
-        messages.push_back(scripted::MakeMessage(1, CapiCmd::DataB3, CapiSub::Ind, static_cast<uint16_t>(i + 1), p));
+        messages.push_back(
+            scripted::MakeMessage(1, CapiCmd::DataB3, CapiSub::Ind, static_cast<uint16_t>(i + 1), p));
     }
     uint64_t expected = 0;
     for (auto _ : state) {

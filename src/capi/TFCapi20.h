@@ -21,10 +21,10 @@
 
 #include <array>
 #include <atomic>
-#include <cstddef>
-#include <deque>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>

@@ -263,8 +263,8 @@ uint16_t TCapi20::AlertRequest(uint32_t PLCI) {
 
 namespace {
 // A message of an identifier and nothing else, or an identifier and an empty NCPI.
-void identifierMessage(TCapiMessage& m, uint32_t applId, uint8_t command, uint8_t subcommand,
-                       uint16_t number, uint32_t id, bool emptyNcpi) {
+void identifierMessage(TCapiMessage& m, uint32_t applId, uint8_t command, uint8_t subcommand, uint16_t number,
+                       uint32_t id, bool emptyNcpi) {
     m.StartMessage(static_cast<uint16_t>(applId), command, subcommand, number);
     m.AppendDword(id);
     if (emptyNcpi)
@@ -382,8 +382,8 @@ uint16_t TCapi20::InfoResponse(uint32_t PLCI, uint16_t messageNumber) {
 }
 
 namespace {
-void infoRequest(TCapiMessage& m, uint32_t applId, uint16_t number, uint32_t PLCI,
-                 const std::string& digits, const std::string& userUser) {
+void infoRequest(TCapiMessage& m, uint32_t applId, uint16_t number, uint32_t PLCI, const std::string& digits,
+                 const std::string& userUser) {
     m.StartMessage(static_cast<uint16_t>(applId), CapiCmd::Info, CapiSub::Req, number);
     m.AppendDword(PLCI);
     if (digits.empty())
@@ -401,7 +401,8 @@ uint16_t TCapi20::DialRequest(uint32_t PLCI, const std::string& digits) {
     infoRequest(m, applId_, NextMessageNumber(), PLCI, digits, SendUUMsg);
     CapiTrace("Info Request", m);
     const uint16_t result = PutCapiMessage(applId_, m);
-    AppTrace(result == 0 ? "Info Request (Dial): " + digits : "Info Request (Dial) failed: 0x" + hex8(result));
+    AppTrace(result == 0 ? "Info Request (Dial): " + digits
+                         : "Info Request (Dial) failed: 0x" + hex8(result));
     return result;
 }
 
@@ -470,7 +471,8 @@ void TCapi20::HandleConnectInd(TCapiMessage& message) {
         std::span<const uint8_t> rest = additional;
         const std::span<const uint8_t> bChannel = nextStruct(rest);
         if (!bChannel.empty()) {
-            const uint16_t value = static_cast<uint16_t>(bChannel[0] | (bChannel.size() > 1 ? bChannel[1] << 8 : 0));
+            const uint16_t value =
+                static_cast<uint16_t>(bChannel[0] | (bChannel.size() > 1 ? bChannel[1] << 8 : 0));
             isCallWaiting_ = value == 2;
             AppTrace("  B channel information: " + bChannelText(value));
         }

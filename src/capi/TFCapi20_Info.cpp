@@ -81,9 +81,12 @@ constexpr TNamed operationNames[] = {
 };
 
 constexpr TNamed ccbsNames[] = {
-    {1, " (CallInfoRetain)"}, {2, " (Request)"},  {3, " (Deactivate)"},   {4, " (Interrogate)"},
-    {5, " (Erase)"},          {6, " (RemoteUserFree)"}, {7, " (Call)"},   {8, " (StatusRequest)"},
-    {9, " (BFree)"},          {10, " (EraseCallLinkageId)"}, {11, " (StopAltering)"},
+    {1, " (CallInfoRetain)"}, {2, " (Request)"},
+    {3, " (Deactivate)"},     {4, " (Interrogate)"},
+    {5, " (Erase)"},          {6, " (RemoteUserFree)"},
+    {7, " (Call)"},           {8, " (StatusRequest)"},
+    {9, " (BFree)"},          {10, " (EraseCallLinkageId)"},
+    {11, " (StopAltering)"},
 };
 
 const char* find(std::span<const TNamed> table, uint16_t value) {
@@ -338,7 +341,8 @@ void TCapi20::FacilityElement(uint32_t plci, std::span<const uint8_t> element, s
                         CapiBer::ReadBerName(element, target, PrefixInternational(), PrefixNational());
                     ++p;
                     p += CapiBer::ReadBerLength(element, p);
-                    const std::string entry = hex2(procedure) + "/" + hex2(basicService) + ":" + served + "->" + forwardedTo;
+                    const std::string entry =
+                        hex2(procedure) + "/" + hex2(basicService) + ":" + served + "->" + forwardedTo;
                     AppTrace(" " + entry);
                     list += entry;
                     list += ForwardedNumbersSeparator;
@@ -398,7 +402,8 @@ uint16_t TCapi20::ForwardInterrogateNumbers(uint32_t controller) {
     forwardedNumbersSince_ = std::chrono::steady_clock::now();
     const uint8_t invokeId = NextOperation();
     invokeOperations_[invokeId] = 17;
-    const std::array<uint8_t, 11> element = {0x1C, 0x09, 0x91, 0xA1, 0x06, 0x02, 0x01, invokeId, 0x02, 0x01, 0x11};
+    const std::array<uint8_t, 11> element = {0x1C, 0x09,     0x91, 0xA1, 0x06, 0x02,
+                                             0x01, invokeId, 0x02, 0x01, 0x11};
     return PutInfoFacility(controller, element, "Info Request (interrogationDiversion - invoke)",
                            "Info Request (interrogationDiversion - invoke)");
 }
@@ -406,16 +411,18 @@ uint16_t TCapi20::ForwardInterrogateNumbers(uint32_t controller) {
 uint16_t TCapi20::CcbsStatusResult(uint32_t id, bool free) {
     if (!Valid())
         return 1;
-    const std::array<uint8_t, 22> element = {0x1C, 0x14, 0x91, 0xA2, 0x11, 0x02, 0x02, 0x7F, 0x80, 0x30, 0x0B,
-                                             0x06, 0x06, 0x04, 0x00, 0x82, 0x67, 0x01, 0x08, 0x01, 0x01,
-                                             static_cast<uint8_t>(free ? 1 : 0)};
-    return PutInfoFacility(id, element, "Info Request (CCBS status - result)", "Info Request (CCBS status result)");
+    const std::array<uint8_t, 22> element = {
+        0x1C, 0x14, 0x91, 0xA2, 0x11, 0x02, 0x02, 0x7F, 0x80, 0x30, 0x0B,
+        0x06, 0x06, 0x04, 0x00, 0x82, 0x67, 0x01, 0x08, 0x01, 0x01, static_cast<uint8_t>(free ? 1 : 0)};
+    return PutInfoFacility(id, element, "Info Request (CCBS status - result)",
+                           "Info Request (CCBS status result)");
 }
 
 uint16_t TCapi20::CcbsDeactivateInvoke(uint32_t id, uint8_t reference) {
     if (!Valid())
         return 1;
-    const std::array<uint8_t, 19> element = {0x1C, 0x11, 0x91, 0xA1, 0x0E, 0x02, 0x01, 0xAB, 0x06, 0x06,
+    const std::array<uint8_t, 19> element = {0x1C, 0x11, 0x91, 0xA1, 0x0E, 0x02, 0x01, 0xAB, 0x06,     0x06,
                                              0x04, 0x00, 0x82, 0x67, 0x01, 0x03, 0x02, 0x01, reference};
-    return PutInfoFacility(id, element, "Info Request (CCBS status - invoke)", "Info Request (CCBS status result)");
+    return PutInfoFacility(id, element, "Info Request (CCBS status - invoke)",
+                           "Info Request (CCBS status result)");
 }

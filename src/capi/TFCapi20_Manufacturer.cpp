@@ -198,8 +198,8 @@ uint16_t TCapi20::SetDChannelTrace(bool on) {
         m.AppendBytes(avm);
         m.AppendDword(0);
         m.AppendDword(1);
-        const std::array<uint8_t, 4> flags =
-            on ? std::array<uint8_t, 4>{0x04, 0x80, 0x0C, 0x00} : std::array<uint8_t, 4>{0x04, 0x00, 0x00, 0x00};
+        const std::array<uint8_t, 4> flags = on ? std::array<uint8_t, 4>{0x04, 0x80, 0x0C, 0x00}
+                                                : std::array<uint8_t, 4>{0x04, 0x00, 0x00, 0x00};
         m.AppendBytes(flags);
         m.AppendByte(0);
         return PutManufacturerRequest(m);

@@ -237,7 +237,8 @@ void TCapi20::HandleDataB3(TCapiMessage& message) {
                 SendData(ncci, zeroBlock.data(), filler);
         }
     }
-    DataB3Response(ncci, length >= 20 ? wordAt(bytes + DataB3Layout::DataHandle) : 0, message.MessageNumber());
+    DataB3Response(ncci, length >= 20 ? wordAt(bytes + DataB3Layout::DataHandle) : 0,
+                   message.MessageNumber());
 }
 
 uint16_t TCapi20::RequestSpeechData(uint32_t id) {

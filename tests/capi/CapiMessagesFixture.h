@@ -82,8 +82,8 @@ protected:
     // Puts since the last call, optionally only those of one command and subcommand.
     std::vector<scripted::Message> NewPuts() {
         const auto all = driver->Puts();
-        std::vector<scripted::Message> fresh(all.begin() + static_cast<std::ptrdiff_t>(std::min(seenPuts, all.size())),
-                                             all.end());
+        std::vector<scripted::Message> fresh(
+            all.begin() + static_cast<std::ptrdiff_t>(std::min(seenPuts, all.size())), all.end());
         seenPuts = all.size();
         return fresh;
     }

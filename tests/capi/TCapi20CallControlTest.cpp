@@ -8,8 +8,8 @@
 
 namespace {
 
-using scripted::Message;
 using scripted::MakeMessage;
+using scripted::Message;
 
 constexpr uint32_t plci = 0x0101;
 constexpr uint32_t ncci = 0x10101;
@@ -50,11 +50,15 @@ class CallControl : public CapiMessages {
 protected:
     void SetUp() override {
         CapiMessages::SetUp();
-        capi.OnConnect = [this](uint32_t id, uint16_t n) { events.push_back({"Connect", id, std::to_string(n)}); };
+        capi.OnConnect = [this](uint32_t id, uint16_t n) {
+            events.push_back({"Connect", id, std::to_string(n)});
+        };
         capi.OnConnectActive = [this](uint32_t id, uint16_t) { events.push_back({"ConnectActive", id, ""}); };
         capi.OnB3Active = [this](uint32_t id, uint16_t) { events.push_back({"B3Active", id, ""}); };
         capi.OnDisconnectB3 = [this](uint32_t id, uint16_t) { events.push_back({"DisconnectB3", id, ""}); };
-        capi.OnDisconnect = [this](uint32_t id, const std::string& t) { events.push_back({"Disconnect", id, t}); };
+        capi.OnDisconnect = [this](uint32_t id, const std::string& t) {
+            events.push_back({"Disconnect", id, t});
+        };
         capi.OnInfo = [this](uint32_t id, uint16_t type, const std::string& t) {
             events.push_back({"Info", id, std::to_string(type) + ":" + t});
         };
@@ -106,8 +110,9 @@ TEST_F(CallControl, OutgoingCallFromDialToRemoteClearing) {
     Deliver(CapiCmd::Info, CapiSub::Ind, 2, Params().dw(plci).w(0x1E).st(Bytes{0x82, 0x88}));
     EXPECT_EQ(TakeEvents(), (std::vector<TEvent>{
                                 {"Info", plci, std::to_string(0x8001) + ":" + DChannel::MessageTypeName(1)},
-                                {"Info", plci, std::to_string(0x1E08) +
-                                                   ":in-band information or an appropriate pattern is now available"}}));
+                                {"Info", plci,
+                                 std::to_string(0x1E08) +
+                                     ":in-band information or an appropriate pattern is now available"}}));
     EXPECT_EQ(capi.ConnectB3Request(plci), 0);
     Settle();
     Deliver(CapiCmd::ConnectB3Active, CapiSub::Ind, 3, Params().dw(ncci).st(Bytes{}));
@@ -267,14 +272,24 @@ TEST_F(CallControl, WidebandCall) {
     ASSERT_TRUE(OpenWith(nullptr));
     capi.Wideband = true;
     Deliver(CapiCmd::Connect, CapiSub::Ind, 5,
-            Params().dw(plci).w(16).st(Prefixed(0x80, "100")).st(Bytes{}).st(Bytes{}).st(Bytes{}).st(Bytes{})
-                .st(Bytes{0x91, 0x90, 0xA5}).st(Bytes{}).st(Bytes{}));
+            Params()
+                .dw(plci)
+                .w(16)
+                .st(Prefixed(0x80, "100"))
+                .st(Bytes{})
+                .st(Bytes{})
+                .st(Bytes{})
+                .st(Bytes{})
+                .st(Bytes{0x91, 0x90, 0xA5})
+                .st(Bytes{})
+                .st(Bytes{}));
     EXPECT_TRUE(capi.IsWideband(plci));
     EXPECT_EQ(capi.ConnectResponse(plci, 0, 5), 0);
     const auto responses = Of(NewPuts(), CapiCmd::Connect, CapiSub::Resp);
     ASSERT_EQ(responses.size(), 1u);
     const auto llc = WidebandLlcConnectResp();
-    EXPECT_NE(std::search(responses[0].begin(), responses[0].end(), llc.begin(), llc.end()), responses[0].end());
+    EXPECT_NE(std::search(responses[0].begin(), responses[0].end(), llc.begin(), llc.end()),
+              responses[0].end());
     Deliver(CapiCmd::ConnectActive, CapiSub::Ind, 6, Params().dw(plci).st(Bytes{}).st(Bytes{}).st(Bytes{}));
     EXPECT_EQ(TakeEvents(), (std::vector<TEvent>{{"Connect", plci, "5"},
                                                  {"Info", plci, std::to_string(0xA100) + ":G.722"},
@@ -321,8 +336,9 @@ TEST_F(CallControl, ConfirmationTexts) {
     EXPECT_TRUE(Logged("Info Confirm: illegal Controller/PLCI"));
     EXPECT_TRUE(Logged("Alert Confirm: Alert already sent by another application"));
     EXPECT_TRUE(Logged("Connect Confirm failed: "));
-    EXPECT_EQ(TakeEvents(), (std::vector<TEvent>{{"Info", ncci, "8196:Connect B3 Confirm failed: no NCCI available"},
-                                                 {"Disconnect", 0, ""}}));
+    EXPECT_EQ(TakeEvents(),
+              (std::vector<TEvent>{{"Info", ncci, "8196:Connect B3 Confirm failed: no NCCI available"},
+                                   {"Disconnect", 0, ""}}));
 }
 
 TEST_F(CallControl, DisconnectReasonTexts) {
@@ -397,9 +413,19 @@ TEST_F(CallControl, EveryIndicationIsAnsweredExactlyOnce) {
     Bytes speech(160, 0);
     const std::vector<Message> indications = {
         MakeMessage(1, CapiCmd::Connect, CapiSub::Ind, 11,
-                    Params().dw(0x0201).w(16).st(Prefixed(0x80, "1")).st(Bytes{}).st(Bytes{}).st(Bytes{}).st(Bytes{})
-                        .st(Bytes{}).st(Bytes{}).st(Bytes{})),
-        MakeMessage(1, CapiCmd::ConnectActive, CapiSub::Ind, 12, Params().dw(plci).st(Bytes{}).st(Bytes{}).st(Bytes{})),
+                    Params()
+                        .dw(0x0201)
+                        .w(16)
+                        .st(Prefixed(0x80, "1"))
+                        .st(Bytes{})
+                        .st(Bytes{})
+                        .st(Bytes{})
+                        .st(Bytes{})
+                        .st(Bytes{})
+                        .st(Bytes{})
+                        .st(Bytes{})),
+        MakeMessage(1, CapiCmd::ConnectActive, CapiSub::Ind, 12,
+                    Params().dw(plci).st(Bytes{}).st(Bytes{}).st(Bytes{})),
         MakeMessage(1, CapiCmd::ConnectB3, CapiSub::Ind, 13, Params().dw(ncci).st(Bytes{})),
         MakeMessage(1, CapiCmd::ConnectB3Active, CapiSub::Ind, 14, Params().dw(ncci).st(Bytes{})),
         MakeMessage(1, CapiCmd::ConnectB3T90Active, CapiSub::Ind, 15, Params().dw(ncci).st(Bytes{})),

@@ -108,8 +108,8 @@ TEST_F(InfoIndication, ServedUserNumbersResultFoundThroughTheInvokeId) {
     const uint8_t invokeId = *(at + static_cast<long>(element.size()));
 
     // The result: invoke id, then a SET of two numbers.
-    const Bytes result = {0x91, 0xA2, 0x0E, 0x02, 0x01, invokeId, 0x31, 0x09, 0x80, 0x03, '1', '2', '3',
-                          0x80, 0x02, '4', '5'};
+    const Bytes result = {0x91, 0xA2, 0x0E, 0x02, 0x01, invokeId, 0x31, 0x09, 0x80,
+                          0x03, '1',  '2',  '3',  0x80, 0x02,     '4',  '5'};
     Indicate(0x1C, result);
     EXPECT_TRUE(Logged(" InterrogationDiversion1"));
     const std::string sep(1, TCapi20::ForwardedNumbersSeparator);
@@ -121,8 +121,8 @@ TEST_F(InfoIndication, ServedUserNumbersResultFoundThroughTheInvokeId) {
     EXPECT_TRUE(Logged(" unknown (0)"));
 
     // A result that names its operation needs no table entry.
-    Indicate(0x1C, {0x91, 0xA2, 0x14, 0x02, 0x01, 0x33, 0x30, 0x0F, 0x02, 0x01, 0x11, 0x31, 0x0A, 0x80, 0x03, '7',
-                    '7', '7', 0x80, 0x03, '8', '8', '8'});
+    Indicate(0x1C, {0x91, 0xA2, 0x14, 0x02, 0x01, 0x33, 0x30, 0x0F, 0x02, 0x01, 0x11, 0x31,
+                    0x0A, 0x80, 0x03, '7',  '7',  '7',  0x80, 0x03, '8',  '8',  '8'});
     EXPECT_EQ(list, "777" + sep + "888" + sep);
 }
 

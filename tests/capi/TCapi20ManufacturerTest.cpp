@@ -23,7 +23,9 @@ class Manufacturer : public CapiMessages {
 protected:
     void SetUp() override {
         CapiMessages::SetUp();
-        capi.OnInfo = [this](uint32_t id, uint16_t type, const std::string& text) { infos.push_back({id, type, text}); };
+        capi.OnInfo = [this](uint32_t id, uint16_t type, const std::string& text) {
+            infos.push_back({id, type, text});
+        };
     }
     void Indicate(uint8_t function, const Bytes& data, uint32_t id = 1, uint16_t number = 77) {
         Deliver(CapiCmd::Manufacturer, CapiSub::Ind, number, Params().dw(id).korv(function).raw(data));
@@ -52,10 +54,19 @@ TEST_F(Manufacturer, RegistrationReport) {
     const Case cases[] = {
         {2, "100@example.org", "", 0, 1, {{1, 0xA005, "1"}, {1, 0xA000, "100@example.org registered"}}},
         {1, "<100@example.org>", "", 0, 0, {{1, 0xA005, "0"}, {1, 0xA000, "100@example.org registering"}}},
-        {0, "<100@x>", "403 Forbidden", 0, 0,
+        {0,
+         "<100@x>",
+         "403 Forbidden",
+         0,
+         0,
          {{1, 0xA005, "0"}, {1, 0xA000, "100@x register failed <403 Forbidden>"}}},
         {0, "<100@x>", "IP address changed", 0, 0, {{1, 0xA005, "0"}, {1, 0xA000, "100@x"}}},
-        {2, "100@x", "", 1, 2, {{1, 0xA003, "100@x registered"}, {1, 0xA005, "2"}, {1, 0xA000, "100@x registered"}}},
+        {2,
+         "100@x",
+         "",
+         1,
+         2,
+         {{1, 0xA003, "100@x registered"}, {1, 0xA005, "2"}, {1, 0xA000, "100@x registered"}}},
     };
     ASSERT_TRUE(OpenWith());
     for (const Case& c : cases) {
@@ -75,13 +86,10 @@ TEST_F(Manufacturer, SampleRateConfirmation) {
         uint32_t blockLength;
     };
     const Case cases[] = {
-        {{3, 1, 0x40, 0x1F}, 160, true, 8000, 160},
-        {{3, 1, 0x80, 0x3E}, 160, true, 16000, 320},
-        {{3, 1, 0x80, 0x3E}, 240, true, 16000, 480},
-        {{3, 0, 0x80, 0x3E}, 240, false, 16000, 480},
+        {{3, 1, 0x40, 0x1F}, 160, true, 8000, 160},  {{3, 1, 0x80, 0x3E}, 160, true, 16000, 320},
+        {{3, 1, 0x80, 0x3E}, 240, true, 16000, 480}, {{3, 0, 0x80, 0x3E}, 240, false, 16000, 480},
         {{3, 1, 0xA0, 0x0F}, 160, true, 8000, 160}, // 4000 Hz
-        {{2, 1, 0x80}, 240, true, 8000, 224},
-        {{0}, 160, true, 8000, 160},
+        {{2, 1, 0x80}, 240, true, 8000, 224},        {{0}, 160, true, 8000, 160},
     };
     ASSERT_TRUE(OpenWith());
     for (const Case& c : cases) {
@@ -193,11 +201,13 @@ TEST_F(Manufacturer, OtherIndications) {
     };
     capi.OnAutoAnswer = [&](uint32_t id, uint16_t) { seen.push_back("auto " + std::to_string(id)); };
     capi.OnGContactStatus = [&](uint8_t s) { seen.push_back("status " + std::to_string(s)); };
-    capi.OnMDNS = [&](uint32_t, uint32_t ttl, const std::string& uri, const std::string& host, const std::string& sw) {
+    capi.OnMDNS = [&](uint32_t, uint32_t ttl, const std::string& uri, const std::string& host,
+                      const std::string& sw) {
         seen.push_back("mdns " + std::to_string(ttl) + " " + uri + " " + host + " " + sw);
     };
     capi.OnGContact = [&](const std::string& id, const std::string& family, const std::string& given,
-                          const std::string& number, const std::string& text, const std::vector<uint8_t>& bmp) {
+                          const std::string& number, const std::string& text,
+                          const std::vector<uint8_t>& bmp) {
         seen.push_back("contact " + id + " " + family + " " + given + " " + number + " " + text + " " +
                        std::to_string(bmp.size()));
     };
@@ -211,7 +221,8 @@ TEST_F(Manufacturer, OtherIndications) {
     Indicate(15, Params().st("sip:a").st("host").dw(120).st("sw"));
     // A picture address in the message is never followed.
     Indicate(35, Params().st("id1").st("Doe").st("Jane").st("100").st("work").dw(5000).dw(0xDEADBEEF));
-    EXPECT_EQ(infos, (std::vector<TInfo>{{0x101, 0xA100, "G.711"}, {1, 0xA002, "Password?"}, {1, 0xA013, "100"}}));
+    EXPECT_EQ(infos,
+              (std::vector<TInfo>{{0x101, 0xA100, "G.711"}, {1, 0xA002, "Password?"}, {1, 0xA013, "100"}}));
     EXPECT_EQ(seen, (std::vector<std::string>{"enum e164", "thread 4242 RTP", "auto 513", "status 7",
                                               "mdns 120 sip:a host sw", "contact id1 Doe Jane 100 work 0"}));
     EXPECT_TRUE(capi.L3TextMode());
@@ -223,7 +234,8 @@ TEST_F(Manufacturer, EveryIndicationIsAnsweredWithItsFunction) {
     const std::pair<std::string, uint8_t> cases[] = {{"KORV", 2}, {"KORV", 99}, {"KORV", 10}, {"XYZ!", 0}};
     uint16_t number = 300;
     for (const auto& [id, function] : cases) {
-        Deliver(CapiCmd::Manufacturer, CapiSub::Ind, ++number, Params().dw(0x10101).raw(id).b(function == 0 ? 9 : function));
+        Deliver(CapiCmd::Manufacturer, CapiSub::Ind, ++number,
+                Params().dw(0x10101).raw(id).b(function == 0 ? 9 : function));
         const auto responses = Of(NewPuts(), CapiCmd::Manufacturer, CapiSub::Resp);
         ASSERT_EQ(responses.size(), 1u) << id << int(function);
         EXPECT_EQ(scripted::NumberOf(responses[0]), number);
@@ -240,8 +252,14 @@ TEST_F(Manufacturer, AvmTraceSwitchAndFrames) {
     EXPECT_EQ(capi.SetDChannelTrace(true), 0);
     const auto puts = Of(NewPuts(), CapiCmd::Manufacturer, CapiSub::Req);
     ASSERT_EQ(puts.size(), 1u);
-    EXPECT_EQ(Bytes(puts[0].begin() + 12, puts[0].end()),
-              Params().raw(std::string("AVM!")).dw(0).dw(1).raw(Bytes{0x04, 0x80, 0x0C, 0x00}).b(0).operator const Bytes&());
+    EXPECT_EQ(Bytes(puts[0].begin() + 12, puts[0].end()), Params()
+                                                              .raw(std::string("AVM!"))
+                                                              .dw(0)
+                                                              .dw(1)
+                                                              .raw(Bytes{0x04, 0x80, 0x0C, 0x00})
+                                                              .b(0)
+                                                              .
+                                                              operator const Bytes&());
     // One frame: a SETUP sent by the controller.
     const Bytes frame = {0x00, 0x01, 0x00, 0x00, 0x08, 0x01, 0x01, 0x05};
     Deliver(CapiCmd::Manufacturer, CapiSub::Ind, 9,

@@ -7,8 +7,8 @@
 
 namespace {
 
-using scripted::Message;
 using scripted::MakeMessage;
+using scripted::Message;
 
 constexpr uint32_t ncci = 0x10101;
 
@@ -183,7 +183,8 @@ TEST_F(Speech, DtmfToneReplacesAndGapDropsBlocks) {
     const auto sendMany = [&](int count) {
         for (int i = 0; i < count; ++i) {
             capi.SendData(ncci, block.data(), 240);
-            ConfirmHandle(static_cast<uint16_t>(HandleOf(Of(driver->Puts(), CapiCmd::DataB3, CapiSub::Req).back())));
+            ConfirmHandle(
+                static_cast<uint16_t>(HandleOf(Of(driver->Puts(), CapiCmd::DataB3, CapiSub::Req).back())));
         }
         return DataRequests();
     };
@@ -224,7 +225,8 @@ TEST_F(Speech, SampleCoding) {
     TCapi20::EncodeSamples(samples.data(), again.data(), 256);
     int mismatches = 0;
     for (int i = 0; i < 256; ++i)
-        mismatches += codes[static_cast<size_t>(i)] != again[static_cast<size_t>(i)] && samples[static_cast<size_t>(i)] != 0;
+        mismatches += codes[static_cast<size_t>(i)] != again[static_cast<size_t>(i)] &&
+                      samples[static_cast<size_t>(i)] != 0;
     EXPECT_EQ(mismatches, 0);
     // Coding keeps the sign and roughly the value.
     for (int16_t s : {int16_t{1000}, int16_t{-1000}, int16_t{30000}, int16_t{-5}}) {
