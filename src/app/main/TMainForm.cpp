@@ -73,6 +73,7 @@ void TMainForm::FormCreate() {
     connectSettingsCommands();
 
     ConnectCapiEvents();
+    ConnectDriverEvents();
     Timer.setInterval(timerPeriodMs);
     connect(&Timer, &QTimer::timeout, this, &TMainForm::TimerTimer);
 }

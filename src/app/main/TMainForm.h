@@ -12,7 +12,9 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -137,6 +139,12 @@ private:
     void ConnectCapiEvents();
     void SelectProfileOfProfileFile();
     void StartPowerWatch();
+
+    // Driver events (TMainForm_Events.cpp)
+    void ConnectDriverEvents();
+    void CapiInfo(uint32_t PLCI_NCCI, uint16_t InfoType, const std::string& InfoStr);
+    void CapiSMS(const std::string& Name, const std::string& Number, const std::string& Msg, bool IsUTF8);
+    void ShowRegistration(const QString& text);
 
     static constexpr int timerPeriodMs = 1000;
     static constexpr int debugPageLines = 8192;
