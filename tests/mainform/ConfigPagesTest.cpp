@@ -15,7 +15,7 @@ using namespace mainform;
 
 namespace {
 
-class ConfigPagesTest : public MainFormTest {
+class EmbeddedConfigPagesTest : public MainFormTest {
 protected:
     scripted::TScriptedDriver driver{SCRIPTED_CAPI_DRIVER};
 
@@ -45,7 +45,7 @@ protected:
 
 } // namespace
 
-TEST_F(ConfigPagesTest, SaveClosesTheDeviceAndOpensItAgainWithTheNewProfile) {
+TEST_F(EmbeddedConfigPagesTest, SaveClosesTheDeviceAndOpensItAgainWithTheNewProfile) {
     auto form = Start();
     auto* statusBox = Child<QComboBox>(form.get(), "cbProfiles");
     ASSERT_EQ(statusBox->currentText(), "Work");
@@ -65,7 +65,7 @@ TEST_F(ConfigPagesTest, SaveClosesTheDeviceAndOpensItAgainWithTheNewProfile) {
     EXPECT_EQ(selected->DisplayName, "Alice at home");
 }
 
-TEST_F(ConfigPagesTest, SortMenuOrdersTheProfileBoxesAndIsKept) {
+TEST_F(EmbeddedConfigPagesTest, SortMenuOrdersTheProfileBoxesAndIsKept) {
     WriteSetting("Main", "ProfilesSort", "0");
     auto form = Start();
     auto* statusBox = Child<QComboBox>(form.get(), "cbProfiles");
