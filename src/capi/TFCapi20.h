@@ -5,7 +5,8 @@
 // channels), TFCapi20_Dispatch.cpp (dispatch table), TFCapiThread.cpp (receive thread),
 // TFCapi20_CallControl.cpp (call setup and clearing), TFCapi20_Manufacturer.cpp (the "KORV" and "AVM!"
 // messages), TFCapi20_Info.cpp (info indications, charging, facility elements), TFCapi20_Speech.cpp
-// (speech blocks, data handles, tones and sample coding).
+// (speech blocks, data handles, tones and sample coding), TFCapi20_Services.cpp (supplementary services
+// over FACILITY).
 //
 // Threads: OpenDevice, CloseDevice, Register, Release, the queries, the property setters and
 // ProcessMessages run on the main thread (the thread that constructed the component). The receive
@@ -217,6 +218,14 @@ public:
     uint16_t CcbsStatusResult(uint32_t PLCI_NCCI, bool free);
     uint16_t CcbsDeactivateInvoke(uint32_t PLCI_NCCI, uint8_t reference);
 
+    // Supplementary services over FACILITY. GetSupportedServices raises OnStatus (0,
+    // GetSupplementServicesNotify) at once when the controller's profile lacks the services or the
+    // controller was already asked since the device opened; otherwise the confirmation raises it.
+    uint16_t GetSupportedServices(uint32_t controller);
+    uint16_t ListenSupplementaryServices(uint32_t controller, uint32_t mask);
+    // The supported-services mask of the last confirmation (0 until then, and after each Register).
+    uint32_t SupportedServices() const { return supportedServices_; }
+
     // Receive thread and dispatch.
     // The driver's message stays valid only until the next get; ReceiveOne copies it under the lock
     // that keeps gets apart, so nothing else should get while the receive thread runs.
@@ -349,6 +358,7 @@ private:
     void HandleDataB3(TCapiMessage& message);
     void HandleManufacturerConf(TCapiMessage& message);
     void HandleManufacturerInd(TCapiMessage& message);
+    void HandleFacilityConf(TCapiMessage& message);
 
     // One connection per PLCI number (bits 8-15 of the identifier). The speech fields (B3Active,
     // handles, FIFO, tone) change under outputLock_; the flags are atomic because the receive thread
@@ -401,6 +411,11 @@ private:
     uint16_t PutInfoFacility(uint32_t PLCI_NCCI, std::span<const uint8_t> element, const std::string& title,
                              const std::string& failureTitle);
     uint8_t NextOperation();
+
+    // Supplementary services.
+    uint16_t PutSupplementaryService(uint32_t id, uint16_t function, std::span<const uint8_t> data,
+                                     const std::string& title);
+    void ClearSupportedServices();
 
     // Binding helpers.
     struct TFunctions {
@@ -525,4 +540,9 @@ private:
     std::chrono::steady_clock::time_point forwardedNumbersSince_;
     bool offersForwarding_ = false;
     bool offersCcbs_ = false;
+    uint32_t supportedServices_ = 0;
+    // The controller last asked for its services (0 after CloseDevice), and whether the listen request
+    // went out since the last supported-services confirmation.
+    uint32_t servicesController_ = 0;
+    bool servicesListenSent_ = false;
 };

@@ -89,6 +89,7 @@ void TCapi20::CloseDevice() {
     deviceOpened_ = false;
     UnloadCAPI();
     l3TextMode_ = false;
+    servicesController_ = 0;
     closing_ = false;
     closeRequested_ = false;
 }
@@ -148,6 +149,7 @@ void TCapi20::ClearCaches() {
 
 uint16_t TCapi20::Register() {
     ClearCaches();
+    ClearSupportedServices();
     if (!Valid()) {
         AppTrace("No CAPI loaded: Initialize failed");
         return 1;

@@ -157,9 +157,13 @@ TEST_F(DeviceTest, StartUpRequestsFollowTheOpeningInOrder) {
     std::array<uint8_t, 64> twoControllers{};
     twoControllers[0] = 2;
     driver->SetProfile(0, twoControllers);
+    std::array<uint8_t, 64> supplementaryServices{};
+    supplementaryServices[4] = 0x10;
+    driver->SetProfile(1, supplementaryServices);
     auto form = Start();
 
     // LISTEN_REQ: controller, info mask, CIP mask. Manufacturer: controller, "KORV", function, data.
+    // FACILITY_REQ: controller, selector, parameter.
     struct Seen {
         uint8_t Command;
         uint32_t Controller;
@@ -171,13 +175,15 @@ TEST_F(DeviceTest, StartUpRequestsFollowTheOpeningInOrder) {
         const uint8_t command = scripted::CommandOf(put);
         if (command == 0x05)
             seen.push_back({command, scripted::DwordAt(put, 8), {put.begin() + 12, put.begin() + 20}});
-        else if (command == 0xFF)
+        else if (command == 0xFF || command == 0x80)
             seen.push_back({command, scripted::DwordAt(put, 8), {put.begin() + 12, put.end()}});
     }
     // Cause, display, user-user, progression, early B3; telephony.
     const std::vector<uint8_t> listen = {0x1D, 0x02, 0, 0, 0x12, 0x00, 0x01, 0x00};
     const std::vector<uint8_t> traceOn = {'K', 'O', 'R', 'V', 0, 1};
     const std::vector<uint8_t> rate32k = {'K', 'O', 'R', 'V', 5, 3, 0x00, 0x7D, 0};
+    // Supplementary services, function 0 (get supported services) with no data.
+    const std::vector<uint8_t> supportedServices = {3, 0, 3, 0, 0, 0};
     EXPECT_EQ(seen, (std::vector<Seen>{{0xFF, 1, traceOn}, {0x05, 1, listen}, {0x05, 2, listen},
-                                       {0xFF, 1, rate32k}}));
+                                       {0xFF, 1, rate32k}, {0x80, 1, supportedServices}}));
 }

@@ -50,7 +50,8 @@ void TMainForm::OpenDevice() {
     Capi->SetDChannelTrace(Settings.DebugEnabled);
     Capi->ListenRequest();
     Capi->SetSampleRate(static_cast<uint16_t>(Settings.SampleRate), false);
-    // The supported-services query joins here with the supplementary services of the CAPI client.
+    // Once the services are known the status GetSupplementServicesNotify restores a stored conference.
+    Capi->GetSupportedServices(Capi->Controller);
     SelectProfileOfProfileFile();
 }
 
