@@ -52,24 +52,6 @@ bool writeAll(int fd, const std::string& data) {
 
 } // namespace
 
-std::string FormatTimeStamp(std::chrono::system_clock::time_point when) {
-    using namespace std::chrono;
-    const std::time_t seconds = system_clock::to_time_t(when);
-    auto millis = duration_cast<milliseconds>(when.time_since_epoch()).count() % 1000;
-    if (millis < 0)
-        millis += 1000;
-    std::tm local{};
-    ::localtime_r(&seconds, &local);
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d,%03d", local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<int>(millis));
-    return text;
-}
-
-std::string TimeStamp() {
-    return FormatTimeStamp(std::chrono::system_clock::now());
-}
-
 std::string TrimDebugText(const std::string& text, std::size_t maxLines) {
     std::size_t lines = 0;
     for (char c : text)

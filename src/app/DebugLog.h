@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "TextUtil.h"
+
 namespace app {
 
-// The local time of `when` as "hh:nn:ss,zzz" (24-hour clock, milliseconds).
-std::string FormatTimeStamp(std::chrono::system_clock::time_point when);
-// The current local time as "hh:nn:ss,zzz". Any thread.
-std::string TimeStamp();
+using platform::FormatTimeStamp;
+using platform::TimeStamp;
 
 // The debug page keeps at most maxLines lines: beyond that the older half of the text (by length)
 // goes, and with it the line that the cut went through. Lines are separated by "\n".

@@ -3,6 +3,7 @@
 
 #include "IniFile.h"
 #include "PasswordScrambler.h"
+#include "TextUtil.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,17 +16,9 @@ namespace {
 const char* const kMain = "Main";
 const char* const kSound = "Sound";
 
-std::string trimmed(const std::string& text) {
-    auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
 // Device names are compared with menu captions, whose "&" marks a keyboard accelerator.
 std::string deviceName(const std::string& text) {
-    std::string name = trimmed(text);
+    std::string name = platform::Trim(text);
     name.erase(std::remove(name.begin(), name.end(), '&'), name.end());
     return name;
 }
@@ -111,7 +104,7 @@ void TMainSettings::Load(const platform::IniFile& ini, const TSortColumnCounts& 
     readBool("DebugToFile", DebugToFile);
     std::vector<std::string> history;
     for (std::size_t i = 0; i < NumberHistorySize; ++i)
-        if (auto number = trimmed(ini.ReadString(kMain, numberKey(i))); !number.empty())
+        if (auto number = platform::Trim(ini.ReadString(kMain, numberKey(i))); !number.empty())
             history.push_back(std::move(number));
     Numbers = std::move(history);
     readBool("DisableFeatures", DisableFeatures);

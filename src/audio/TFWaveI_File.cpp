@@ -2,6 +2,7 @@
 #include "TFWaveI.h"
 
 #include "WaveStreamFactory.h"
+#include "TextUtil.h"
 
 #include <cstring>
 #include <filesystem>
@@ -10,13 +11,6 @@ namespace audio {
 
 namespace {
 constexpr uint32_t CountChunk = 4096;
-
-std::string trimmedName(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 // The file's rate as an engine rate: above 48000 is 48000, up to 8000 is 8000, other odd rates keep the
 // current setting.
@@ -54,7 +48,7 @@ bool TWaveI::openReader() {
 void TWaveI::SetLoadFromFile(const std::string& fileName) {
     std::lock_guard guard(lock);
     stopFile();
-    loadFromFile = trimmedName(fileName);
+    loadFromFile = platform::Trim(fileName);
     if (loadFromFile.empty())
         return;
     std::error_code error;

@@ -1,5 +1,6 @@
 // Device list, selection, format, volume and engine thread shared by TWaveO and TWaveI.
 #include "WaveDevice.h"
+#include "TextUtil.h"
 
 #include <chrono>
 #include <cmath>
@@ -9,25 +10,6 @@
 namespace audio {
 
 namespace {
-std::string trimmed(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-std::string timeStamp() {
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t t = system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&t, &local);
-    const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d,%03d", local.tm_hour, local.tm_min, local.tm_sec,
-                  int(ms));
-    return text;
-}
 } // namespace
 
 TWaveDevice::TWaveDevice(Direction dir, const char* name)
@@ -82,7 +64,7 @@ int TWaveDevice::Open(uint32_t periodBytes) {
 
 void TWaveDevice::Trace(const std::string& text) {
     if (OnAppTrace)
-        OnAppTrace(0, timeStamp() + ": " + text);
+        OnAppTrace(0, platform::TimeStamp() + ": " + text);
 }
 
 int TWaveDevice::DeviceCount() {
@@ -97,7 +79,7 @@ TWaveDeviceCaps TWaveDevice::DeviceCaps(uint32_t index) {
     }
     const auto devices = backend().Devices(direction);
     if (index < devices.size())
-        caps.Name = trimmed(devices[index].Name);
+        caps.Name = platform::Trim(devices[index].Name);
     return caps;
 }
 
@@ -128,7 +110,7 @@ void TWaveDevice::SelectDevice(uint32_t index, const std::string& name) {
 void TWaveDevice::SelectDeviceByName(const std::string& name) {
     const auto devices = backend().Devices(direction);
     for (size_t i = 0; i < devices.size(); ++i)
-        if (trimmed(devices[i].Name) == name) {
+        if (platform::Trim(devices[i].Name) == name) {
             SelectDevice(uint32_t(i), name);
             return;
         }

@@ -2,6 +2,7 @@
 #include "Call.h"
 
 #include "CallList.h"
+#include "TextUtil.h"
 
 #include <algorithm>
 #include <array>
@@ -11,13 +12,6 @@
 namespace calls {
 
 namespace {
-std::string trimmed(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 void replaceAll(std::string& text, const std::string& what, const std::string& with) {
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
         text.replace(at, what.size(), with);
@@ -86,7 +80,7 @@ bool TCall::Dial(const std::string& calledNumber, const std::string& callingNumb
         return false;
     outgoing = true;
     number = calledNumber;
-    return capi->ConnectRequest(trimmed(calledNumber), trimmed(callingNumber)) == 0;
+    return capi->ConnectRequest(platform::Trim(calledNumber), platform::Trim(callingNumber)) == 0;
 }
 
 void TCall::Hangup() {
