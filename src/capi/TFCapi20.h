@@ -438,6 +438,10 @@ private:
     // Sends a built request with the usual traces: the dump titled `title`, then the title or the
     // title with " failed: 0x" and the result.
     uint16_t PutRequest(TCapiMessage& message, const std::string& title, bool traceFailure = true);
+    // Builds and puts a message of an identifier alone (a request: plus an empty NCPI and the next
+    // message number); 1 when no driver is loaded.
+    uint16_t PutIdentifierMessage(uint8_t command, uint8_t subcommand, uint16_t responseNumber, uint32_t id,
+                                  const std::string& title);
     // Handles a fatal put or get result; true when the result was fatal.
     bool HandleFatalResult(uint32_t result, const char* what);
     void ReadFatalText();

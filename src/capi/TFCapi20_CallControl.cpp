@@ -261,31 +261,28 @@ uint16_t TCapi20::AlertRequest(uint32_t PLCI) {
     return PutRequest(m, "Alert Request");
 }
 
-namespace {
-// A message of an identifier and nothing else, or an identifier and an empty NCPI.
-void identifierMessage(TCapiMessage& m, uint32_t applId, uint8_t command, uint8_t subcommand, uint16_t number,
-                       uint32_t id, bool emptyNcpi) {
-    m.StartMessage(static_cast<uint16_t>(applId), command, subcommand, number);
-    m.AppendDword(id);
-    if (emptyNcpi)
-        m.AppendEmptyStruct();
-}
-} // namespace
-
-uint16_t TCapi20::ConnectActiveResponse(uint32_t PLCI, uint16_t messageNumber) {
+uint16_t TCapi20::PutIdentifierMessage(uint8_t command, uint8_t subcommand, uint16_t responseNumber,
+                                       uint32_t id, const std::string& title) {
+    // A request carries the identifier and an empty NCPI; a response the identifier alone.
     if (!Valid())
         return 1;
+    const bool request = subcommand == CapiSub::Req;
     TCapiMessage m;
-    identifierMessage(m, applId_, CapiCmd::ConnectActive, CapiSub::Resp, messageNumber, PLCI, false);
-    return PutRequest(m, "Connect Active Response");
+    m.StartMessage(static_cast<uint16_t>(applId_), command, subcommand,
+                   request ? NextMessageNumber() : responseNumber);
+    m.AppendDword(id);
+    if (request)
+        m.AppendEmptyStruct();
+    return PutRequest(m, title);
+}
+
+uint16_t TCapi20::ConnectActiveResponse(uint32_t PLCI, uint16_t messageNumber) {
+    return PutIdentifierMessage(CapiCmd::ConnectActive, CapiSub::Resp, messageNumber, PLCI,
+                                "Connect Active Response");
 }
 
 uint16_t TCapi20::ConnectB3Request(uint32_t PLCI) {
-    if (!Valid())
-        return 1;
-    TCapiMessage m;
-    identifierMessage(m, applId_, CapiCmd::ConnectB3, CapiSub::Req, NextMessageNumber(), PLCI, true);
-    return PutRequest(m, "Connect B3 Request");
+    return PutIdentifierMessage(CapiCmd::ConnectB3, CapiSub::Req, 0, PLCI, "Connect B3 Request");
 }
 
 uint16_t TCapi20::ConnectB3Response(uint32_t NCCI, uint16_t reject, uint16_t messageNumber) {
@@ -309,36 +306,25 @@ uint16_t TCapi20::ConnectB3Response(uint32_t NCCI, uint16_t reject, uint16_t mes
 uint16_t TCapi20::ConnectB3ActiveResponse(uint32_t NCCI, uint16_t messageNumber) {
     if (!Valid())
         return 1;
-    TCapiMessage m;
-    identifierMessage(m, applId_, CapiCmd::ConnectB3Active, CapiSub::Resp, messageNumber, NCCI, false);
-    const uint16_t result = PutRequest(m, "Connect B3 Active Response");
+    const uint16_t result = PutIdentifierMessage(CapiCmd::ConnectB3Active, CapiSub::Resp, messageNumber, NCCI,
+                                                 "Connect B3 Active Response");
     std::lock_guard lock(outputLock_);
     ClearHandles(Slot(NCCI));
     return result;
 }
 
 uint16_t TCapi20::ConnectB3T90ActiveResponse(uint32_t NCCI, uint16_t messageNumber) {
-    if (!Valid())
-        return 1;
-    TCapiMessage m;
-    identifierMessage(m, applId_, CapiCmd::ConnectB3T90Active, CapiSub::Resp, messageNumber, NCCI, false);
-    return PutRequest(m, "Connect B3 T90 Active Response");
+    return PutIdentifierMessage(CapiCmd::ConnectB3T90Active, CapiSub::Resp, messageNumber, NCCI,
+                                "Connect B3 T90 Active Response");
 }
 
 uint16_t TCapi20::DisconnectB3Request(uint32_t NCCI) {
-    if (!Valid())
-        return 1;
-    TCapiMessage m;
-    identifierMessage(m, applId_, CapiCmd::DisconnectB3, CapiSub::Req, NextMessageNumber(), NCCI, true);
-    return PutRequest(m, "Disconnect B3 Request");
+    return PutIdentifierMessage(CapiCmd::DisconnectB3, CapiSub::Req, 0, NCCI, "Disconnect B3 Request");
 }
 
 uint16_t TCapi20::DisconnectB3Response(uint32_t NCCI, uint16_t messageNumber) {
-    if (!Valid())
-        return 1;
-    TCapiMessage m;
-    identifierMessage(m, applId_, CapiCmd::DisconnectB3, CapiSub::Resp, messageNumber, NCCI, false);
-    return PutRequest(m, "Disconnect B3 Response");
+    return PutIdentifierMessage(CapiCmd::DisconnectB3, CapiSub::Resp, messageNumber, NCCI,
+                                "Disconnect B3 Response");
 }
 
 uint16_t TCapi20::DisconnectRequest(uint32_t id) {
@@ -355,11 +341,8 @@ uint16_t TCapi20::DisconnectRequest(uint32_t id) {
 }
 
 uint16_t TCapi20::DisconnectResponse(uint32_t PLCI, uint16_t messageNumber) {
-    if (!Valid())
-        return 1;
-    TCapiMessage m;
-    identifierMessage(m, applId_, CapiCmd::Disconnect, CapiSub::Resp, messageNumber, PLCI, false);
-    return PutRequest(m, "Disconnect Response");
+    return PutIdentifierMessage(CapiCmd::Disconnect, CapiSub::Resp, messageNumber, PLCI,
+                                "Disconnect Response");
 }
 
 uint16_t TCapi20::SelectBProtocolRequest(uint32_t PLCI) {
@@ -374,11 +357,7 @@ uint16_t TCapi20::SelectBProtocolRequest(uint32_t PLCI) {
 }
 
 uint16_t TCapi20::InfoResponse(uint32_t PLCI, uint16_t messageNumber) {
-    if (!Valid())
-        return 1;
-    TCapiMessage m;
-    identifierMessage(m, applId_, CapiCmd::Info, CapiSub::Resp, messageNumber, PLCI, false);
-    return PutRequest(m, "Info Response");
+    return PutIdentifierMessage(CapiCmd::Info, CapiSub::Resp, messageNumber, PLCI, "Info Response");
 }
 
 namespace {
