@@ -233,6 +233,12 @@ bool TCallList::placeCall(const std::string& calledNumber, const std::string& ca
     return true;
 }
 
+bool TCallList::OutgoingTo(const std::string& number) {
+    std::lock_guard guard(lock);
+    return std::any_of(calls.begin(), calls.end(),
+                       [&](TCall* c) { return c->Outgoing() && c->Number() == number; });
+}
+
 bool TCallList::DialCall(const std::string& calledNumber, const std::string& callingNumber) {
     {
         std::lock_guard guard(lock);

@@ -58,6 +58,8 @@ public:
     size_t Count();
     bool Conference() const { return conference; }
     size_t PendingDials();
+    // True when a call dialled here goes to exactly this number.
+    bool OutgoingTo(const std::string& number);
 
     // Driver events.
     void AssignPLCI(uint32_t plci);

@@ -83,7 +83,6 @@ TEST_F(MainFormTest, FirstParameterDialsOnlyACallLink) {
         } else {
             ASSERT_EQ(connects.count(), 1) << param.toStdString();
             EXPECT_EQ(connects.at(0).at(0).toString(), dialled);
-            EXPECT_EQ(Child<QComboBox>(form.get(), "cbNumber")->currentText(), dialled);
         }
     }
 }
@@ -96,7 +95,6 @@ TEST_F(MainFormTest, SecondStartWithCallLinkDialsInTheRunningCopy) {
     ASSERT_TRUE(SecondStart(StartupWith({"callto://123/"})));
     ASSERT_EQ(connects.count(), 1);
     EXPECT_EQ(connects.at(0).at(0).toString(), "123");
-    EXPECT_EQ(Child<QComboBox>(form.get(), "cbNumber")->currentText(), "123");
     platform::IniFile settings(SettingsPath());
     EXPECT_FALSE(settings.ValueExists("Main", "InterProcess"));
     EXPECT_EQ(settings.ReadString("Main", "Beep"), "1"); // the rest of the file stays

@@ -1,12 +1,18 @@
 // TMainForm: construction (FormCreate), the status bar, and the routing of Qt events to the handlers.
 #include "TMainForm.h"
 
+#include "AudioPump.h"
+#include "CallList.h"
+#include "CallRows.h"
+#include "CapiCallDriver.h"
 #include "ConfigPages.h"
 #include "DebugLog.h"
 #include "InstanceChannel.h"
 #include "MainEvents.h"
 #include "PowerWatch.h"
 #include "TFCapi20.h"
+#include "TFWaveI.h"
+#include "TFWaveO.h"
 #include "ui_TMainForm.h"
 
 #include <QCloseEvent>
@@ -119,7 +125,12 @@ void TMainForm::buildConfigPages() {
 }
 
 QString TMainForm::StatusText() const { return lblStatus->text(); }
-void TMainForm::SetStatusText(const QString& text) { lblStatus->setText(text); }
+void TMainForm::SetStatusText(const QString& text) {
+    if (text == lblStatus->text())
+        return;
+    lblStatus->setText(text);
+    LogStamped("Status: " + text);
+}
 
 bool TMainForm::event(QEvent* event) {
     if (IsMainMessage(event->type())) {
@@ -132,12 +143,13 @@ bool TMainForm::event(QEvent* event) {
 }
 
 void TMainForm::handleMessage(QEvent::Type type, qintptr wParam) {
-    Q_UNUSED(wParam);
     if (type == WM_INTERPROCESS)
         WMInterProcess();
     else if (type == WM_CAPI_MESSAGES)
         Capi->ProcessMessages();
-    // The audio, driver-error and editor messages get their handlers with their subsystems.
+    else if (type == WM_AUDIO_OPENED || type == WM_AUDIO_CLOSED)
+        AudioMessage(type, wParam);
+    // The device-change and editor messages get their handlers with their subsystems.
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

@@ -25,6 +25,17 @@ class QLabel;
 class QSystemTrayIcon;
 class TCapi20;
 
+namespace audio {
+class TWaveI;
+class TWaveO;
+} // namespace audio
+
+namespace calls {
+class TAudioPump;
+class TCallList;
+class TCapiCallDriver;
+} // namespace calls
+
 namespace Ui {
 class TMainForm;
 }
@@ -37,6 +48,7 @@ namespace mainform {
 
 class InstanceChannel;
 class PowerWatch;
+class TCallRows;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -140,11 +152,30 @@ private:
     void SelectProfileOfProfileFile();
     void StartPowerWatch();
 
-    // Driver events (TMainForm_Events.cpp)
+    // Speech devices and the call list (TMainForm_Sound.cpp)
+    void CreateCallList();
+    void ApplySoundDevices();
+    void CloseSoundDevices();
+    void AudioMessage(QEvent::Type type, qintptr which);
+
+    // Driver events (TMainForm_Events.cpp: no call; TMainForm_Calls.cpp: calls, rows, timer duties)
     void ConnectDriverEvents();
     void CapiInfo(uint32_t PLCI_NCCI, uint16_t InfoType, const std::string& InfoStr);
     void CapiSMS(const std::string& Name, const std::string& Number, const std::string& Msg, bool IsUTF8);
     void ShowRegistration(const QString& text);
+    void ConnectCallEvents();
+    void CapiConnect(uint32_t PLCI_NCCI, uint16_t NotifyType);
+    void CapiConnectActive(uint32_t PLCI_NCCI);
+    void CapiB3Active(uint32_t PLCI_NCCI);
+    void CapiDisconnectB3(uint32_t PLCI_NCCI);
+    void CapiDisconnect(uint32_t PLCI_NCCI, const std::string& Reason);
+    void CapiAutoAnswer(uint32_t PLCI_NCCI);
+    // Call commands (TMainForm_Commands.cpp)
+    // The own number given with a dialled call: the profile's phone number, user name, or base name.
+    std::string OwnNumber() const;
+
+    // Accepts a ringing call; a refused acceptance removes it with the reason "Error".
+    bool AcceptCall(uint32_t handle, uint16_t messageNumber, const std::string& connectedNumber);
 
     static constexpr int timerPeriodMs = 1000;
     static constexpr int debugPageLines = 8192;
@@ -156,6 +187,16 @@ private:
     std::unique_ptr<TCapi20> Capi;
     std::unique_ptr<InstanceChannel> channel;
     std::unique_ptr<PowerWatch> powerWatch;
+
+    // Speech engines, the call list and its rows, created at the first activation. Declared in this
+    // order so the list (which uses the pump and the rows) goes first and the engines last.
+    std::unique_ptr<audio::TWaveO> WaveOut;
+    std::unique_ptr<audio::TWaveI> WaveIn;
+    std::unique_ptr<calls::TCapiCallDriver> callDriver;
+    std::unique_ptr<TCallRows> callRows;
+    std::unique_ptr<calls::TAudioPump> AudioPump;
+    std::unique_ptr<calls::TCallList> CallList;
+    int errorCount = 0; // driver errors since the last working speech path
 
     // Start-up state
     bool firstActivation = false;

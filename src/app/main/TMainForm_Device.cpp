@@ -7,10 +7,13 @@
 #include "MainEvents.h"
 #include "ProfileFile.h"
 #include "PowerWatch.h"
+#include "CallList.h"
+#include "CallRows.h"
 #include "TFCapi20.h"
 #include "ui_TMainForm.h"
 
 #include <QComboBox>
+#include <QTreeWidget>
 
 namespace mainform {
 
@@ -64,9 +67,16 @@ void TMainForm::SelectProfileOfProfileFile() {
 }
 
 void TMainForm::CloseAll() {
-    // Calls and sound devices join here with the call list and the audio engines.
+    if (CallList) {
+        while (callRows->Count() > 0) {
+            CallList->HangupCall(callRows->HandleAt(0));
+            delete ui->lvCalls->topLevelItem(0);
+        }
+        CallList->ClearAll();
+    }
     if (Capi)
         Capi->CloseDevice();
+    CloseSoundDevices();
 }
 
 void TMainForm::StartPowerWatch() {

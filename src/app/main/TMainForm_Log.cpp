@@ -2,6 +2,7 @@
 // lines onto the debug page (MemoSIP), which keeps at most 8192 lines.
 #include "TMainForm.h"
 
+#include "AudioPump.h"
 #include "DebugLog.h"
 #include "ui_TMainForm.h"
 
@@ -40,6 +41,8 @@ void TMainForm::TimerTimer() {
     if (inTray && isVisible())
         hide();
     ShowPendingLogLines();
+    if (AudioPump)
+        AudioPump->Tick();
 }
 
 } // namespace mainform

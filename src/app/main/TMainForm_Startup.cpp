@@ -56,6 +56,8 @@ void TMainForm::runFirstActivation() {
     ui->btHold->setEnabled(false);
     ui->mnuHold->setEnabled(false);
     ApplyDisableFeatures();
+    // Calls and the speech devices, before the device can report a call.
+    CreateCallList();
     // Device, and its closing and re-opening around standby.
     Capi->SetBlockSize(160);
     OpenDevice();
@@ -135,8 +137,6 @@ void TMainForm::DialFromText(const QString& text) {
     ui->cbNumber->setEditText(QString::fromStdString(*number));
     btConnectClick();
 }
-
-void TMainForm::btConnectClick() { emit ConnectCommand(ui->cbNumber->currentText()); }
 
 void TMainForm::RestoreAndRaise() {
     inTray = false;
