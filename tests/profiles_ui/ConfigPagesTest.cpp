@@ -3,6 +3,7 @@
 // field and the certificate dialogs.
 #include "ConfigPagesFixture.h"
 
+#include "EveryKeyChanged.h"
 #include "ProfileFile.h"
 
 #include <QAbstractSlider>
@@ -23,60 +24,29 @@ using namespace profiles;
 
 namespace {
 
-// A profile in which every key differs from its default.
+// A profile in which every key differs from its default, with values the pages can show exactly
+// (plain server names, absolute certificate paths, codecs the list offers).
 TProfile unusualProfile(const std::string& name) {
-    TProfile p;
+    TProfile p = EveryKeyChanged();
     p.Name = name;
     p.UserName = "user7";
     p.AuthName = "auth7";
     p.Password = "pässwörd 7";
     p.DisplayName = "Seven";
-    p.LocalPort = 5070;
     p.Gateway = "sip.example.net:5080";
     p.STUN = "stun.example.net";
     p.Realm = "example.net";
     p.Mailbox = "321";
-    p.PhoneNumber = "+4930123";
-    p.Register = true;
-    p.MWI = false;
     p.RegisterPeriod = 600;
-    p.ConnectionType = TConnectionType::TLS;
-    p.NoFallback = true;
-    p.MDNS = false;
     p.UPnP = true;
-    p.IPv6 = true;
-    p.DualStackIPv6 = true;
-    p.QoS = false;
-    p.CheckFirewall = true;
-    p.MirrorRTP = true;
-    p.AllowAutoAnswer = true;
     p.Codecs = ParseCodecs("9,-8,0,107,-110,111,112,113,114");
-    p.EchoTail = 250;
     p.EchoOffset = 40;
     p.SpeexBandwidth = 20;
-    p.SRTP = true;
-    p.ZRTP = true;
-    p.ZRTP_MASQUERADE = true;
-    p.SAVP = true;
-    p.MOH = false;
-    p.G726_AAL2 = false;
-    p.G722_16000 = true;
-    p.Silence = TSilence::VoiceActivityComfortNoise;
     p.ServerCertificate = "/certs/server.pem";
     p.ServerKey = "/certs/server.key";
     p.ClientCertificate = "/certs/client.pem";
-    p.CheckCertificate = true;
-    p.LoadWindowsCA = true;
-    p.AGC_in = true;
-    p.AGC_out = true;
-    p.Denoise_in = false;
-    p.Denoise_out = false;
     p.NoiseSuppress_in = 20;
     p.NoiseSuppress_out = 25;
-    p.DeclineNotBusy = true;
-    p.RTPoverSIPFallback = 9;
-    p.RTP_auto_STUN = false;
-    p.STUNoverSIP = false;
     return p;
 }
 
