@@ -6,6 +6,7 @@
 #include "StereoMixer.h"
 #include "TFWaveI.h"
 #include "TFWaveO.h"
+#include "ThreadCpu.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,11 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -39,31 +37,6 @@ std::vector<uint8_t> tone(uint32_t rate, size_t frames) {
         std::memcpy(bytes.data() + i * 2, &s, 2);
     }
     return bytes;
-}
-
-// CPU seconds of each thread of this process by name ("WaveOut", "WaveIn", "PulseAudio"...).
-std::map<std::string, double> threadCpuSeconds() {
-    std::map<std::string, double> result;
-    const double tick = double(sysconf(_SC_CLK_TCK));
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream commFile(task.path() / "comm");
-        std::string name;
-        std::getline(commFile, name);
-        std::ifstream statFile(task.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
-        // Fields after the parenthesised name: state is field 3, utime 14, stime 15.
-        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-        std::string field;
-        double user = 0, system = 0;
-        for (int i = 3; i <= 15 && fields >> field; ++i) {
-            if (i == 14)
-                user = std::stod(field);
-            if (i == 15)
-                system = std::stod(field);
-        }
-        result[name] += (user + system) / tick;
-    }
-    return result;
 }
 
 double cpuSeconds() {
@@ -191,11 +164,11 @@ static void BM_Loopback(benchmark::State& state) {
     const double seconds = double(state.range(0));
     for (auto _ : state) {
         const double cpuStart = cpuSeconds();
-        const auto threadsStart = threadCpuSeconds();
+        const auto threadsStart = bench::ThreadCpuSeconds();
         feed();
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         const double cpu = cpuSeconds() - cpuStart;
-        auto threads = threadCpuSeconds();
+        auto threads = bench::ThreadCpuSeconds();
         state.counters["process_cpu_percent"] = cpu * 100 / seconds;
         // The engine threads per direction; the sound server client's thread separately.
         for (const char* name : {"WaveOut", "WaveIn", "PulseAudio"})

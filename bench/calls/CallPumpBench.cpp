@@ -7,6 +7,7 @@
 #include "CapiTypes.h"
 #include "ScriptedCapiDriver.h"
 #include "TFCapi20.h"
+#include "ThreadCpu.h"
 
 #include <benchmark/benchmark.h>
 #include <pthread.h>
@@ -15,10 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <thread>
 
 namespace {
@@ -27,26 +25,6 @@ using namespace std::chrono_literals;
 
 std::vector<uint8_t> dword(uint32_t v) {
     return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-}
-
-std::map<std::string, double> threadCpuSeconds() {
-    std::map<std::string, double> result;
-    const double tick = double(sysconf(_SC_CLK_TCK));
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream commFile(task.path() / "comm");
-        std::string name;
-        std::getline(commFile, name);
-        std::ifstream statFile(task.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
-        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-        std::string field;
-        double ticks = 0;
-        for (int i = 3; i <= 15 && fields >> field; ++i)
-            if (i == 14 || i == 15)
-                ticks += std::stod(field);
-        result[name] += ticks / tick;
-    }
-    return result;
 }
 
 struct TNoRows : calls::ICallRows {
@@ -145,7 +123,7 @@ void BM_ConnectedCallCpu(benchmark::State& state) {
     for (size_t i = 0; i < tone.size(); ++i)
         tone[i] = int16_t(8000 * std::sin(2 * M_PI * 1000 * double(i) / 16000));
     for (auto _ : state) {
-        const auto before = threadCpuSeconds();
+        const auto before = bench::ThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         for (int b = 0; b < seconds * 50; ++b) {
             const auto* block = reinterpret_cast<const uint8_t*>(tone.data()) + (b % 50) * frame;
@@ -161,7 +139,7 @@ void BM_ConnectedCallCpu(benchmark::State& state) {
                 std::this_thread::sleep_until(std::min(next, std::chrono::steady_clock::now() + 5ms));
             }
         }
-        const auto after = threadCpuSeconds();
+        const auto after = bench::ThreadCpuSeconds();
         auto percent = [&](const std::string& name) {
             return after.count(name)
                        ? 100 * (after.at(name) - (before.count(name) ? before.at(name) : 0)) / seconds

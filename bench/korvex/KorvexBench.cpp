@@ -5,17 +5,14 @@
 #include "Baresip.h"
 #include "KorvexClient.h"
 #include "TestPeers.h"
+#include "ThreadCpu.h"
 
 #include "CapiTypes.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <dirent.h>
-#include <fstream>
-#include <sstream>
 #include <thread>
-#include <unistd.h>
 
 using namespace korvextest;
 using Clock = std::chrono::steady_clock;
@@ -67,29 +64,9 @@ void hangUp(TKorvexClient& client, std::uint32_t ncci)
 // CPU seconds used so far by the driver's SIP thread.
 double driverThreadSeconds()
 {
-    double seconds = 0;
-    if (DIR* dir = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(dir)) {
-            if (entry->d_name[0] == '.')
-                continue;
-            std::ifstream stat(std::string("/proc/self/task/") + entry->d_name + "/stat");
-            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-            if (text.find("(korvex-sip)") == std::string::npos)
-                continue;
-            std::istringstream fields(text.substr(text.find(')') + 2));
-            std::string field;
-            unsigned long utime = 0, stime = 0;
-            for (int i = 3; i <= 15 && fields >> field; ++i) {
-                if (i == 14)
-                    utime = std::stoul(field);
-                if (i == 15)
-                    stime = std::stoul(field);
-            }
-            seconds += static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-        }
-        closedir(dir);
-    }
-    return seconds;
+    const auto threads = bench::ThreadCpuSeconds();
+    const auto sip = threads.find("korvex-sip");
+    return sip == threads.end() ? 0 : sip->second;
 }
 
 void BM_RegisterTime(benchmark::State& state)
