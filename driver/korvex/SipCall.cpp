@@ -23,11 +23,10 @@ TSipCall::TSipCall(TSipEngine& owner, std::uint16_t id) : engine(owner), plci(id
 
 TSipCall::~TSipCall()
 {
-    // Dereferencing the session sends the CANCEL, BYE or 486 its state needs.
-    if (offer && !session && !answeredOffer)
-        sip_treply(nullptr, engine.Sip(), offer, 486, "Busy Here");
+    // An INVITE still waiting for us was given up by the program; dereferencing the session sends
+    // the CANCEL, BYE or 486 its state needs.
+    refuseOffer(486, "Busy Here");
     session = static_cast<struct sipsess*>(mem_deref(session));
-    mem_deref(const_cast<struct sip_msg*>(offer));
     sdp = static_cast<struct sdp_session*>(mem_deref(sdp));
 }
 
@@ -106,23 +105,41 @@ std::uint16_t TSipCall::Accept(const struct sip_msg* msg)
 
 int TSipCall::startSession(std::uint16_t code, const char* phrase, struct mbuf* desc)
 {
-    return sipsess_accept(&session, engine.SessionSocket(), offer, code, phrase, engine.Account().user.c_str(),
-                          SdpType, desc, TSipEngine::AuthHandler, &engine, false, offerHandler, answerHandler,
-                          establishedHandler, infoHandler, nullptr, closeHandler, this, "");
+    const int err = sipsess_accept(&session, engine.SessionSocket(), offer, code, phrase,
+                                   engine.Account().user.c_str(), SdpType, desc, TSipEngine::AuthHandler, &engine,
+                                   false, offerHandler, answerHandler, establishedHandler, infoHandler, nullptr,
+                                   closeHandler, this, "");
+    // From here the session gives the INVITE its final answer (487 to a CANCEL included); a second
+    // one from us would race it to the caller.
+    if (!err)
+        dropOffer();
+    return err;
+}
+
+void TSipCall::refuseOffer(std::uint16_t code, const char* phrase)
+{
+    if (!offer)
+        return;
+    sip_treply(nullptr, engine.Sip(), offer, code, phrase);
+    dropOffer();
+}
+
+void TSipCall::dropOffer()
+{
+    offer = static_cast<const struct sip_msg*>(mem_deref(const_cast<struct sip_msg*>(offer)));
 }
 
 bool TSipCall::IsRetransmission(const struct sip_msg* invite) const
 {
-    return offer && !session && !pl_cmp(&invite->callid, &offer->callid) && invite->cseq.num == offer->cseq.num;
+    return offer && !pl_cmp(&invite->callid, &offer->callid) && invite->cseq.num == offer->cseq.num;
 }
 
 bool TSipCall::Cancelled(const struct sip_msg* cancel)
 {
-    if (!offer || session || pl_cmp(&cancel->callid, &offer->callid) || cancel->cseq.num != offer->cseq.num)
+    if (!offer || pl_cmp(&cancel->callid, &offer->callid) || cancel->cseq.num != offer->cseq.num)
         return false;
     sip_reply(engine.Sip(), cancel, 200, "OK");
-    sip_treply(nullptr, engine.Sip(), offer, 487, "Request Terminated");
-    answeredOffer = true;
+    refuseOffer(487, "Request Terminated");
     end(0, "", CauseNormalClearing);
     return true;
 }
@@ -134,7 +151,7 @@ void TSipCall::Alert()
     alerted = true;
     if (!session) {
         if (startSession(180, "Ringing", nullptr))
-            end(500, "Server Internal Error", SipCodeToCause(500));
+            failUnanswered();
     }
     else {
         sipsess_progress(session, 180, "Ringing", nullptr, "");
@@ -151,7 +168,13 @@ void TSipCall::Answer()
         err = session ? sipsess_answer(session, 200, "OK", desc, "") : startSession(200, "OK", desc);
     mem_deref(desc);
     if (err)
-        end(500, "Server Internal Error", SipCodeToCause(500));
+        failUnanswered();
+}
+
+void TSipCall::failUnanswered()
+{
+    refuseOffer(500, "Server Internal Error");
+    end(500, "Server Internal Error", SipCodeToCause(500));
 }
 
 void TSipCall::Reject(std::uint16_t code, const char* phrase)
@@ -161,8 +184,7 @@ void TSipCall::Reject(std::uint16_t code, const char* phrase)
     if (session)
         sipsess_reject(session, code, phrase, "");
     else
-        sip_treply(nullptr, engine.Sip(), offer, code, phrase);
-    answeredOffer = true;
+        refuseOffer(code, phrase);
     end(0, "", SipCodeToCause(code));
 }
 

@@ -65,11 +65,17 @@ private:
     // Takes a remote description; false when it is unusable.
     bool takeDescription(const struct sip_msg* msg, bool offer);
     void end(std::uint16_t code, const std::string& phrase, std::uint8_t cause);
+    // The final answer to an INVITE no session has taken; afterwards the call no longer holds it.
+    void refuseOffer(std::uint16_t code, const char* phrase);
+    void dropOffer();
+    // The session could not be started or answered: 500 to the caller and to the program.
+    void failUnanswered();
 
     TSipEngine& engine;
     std::uint16_t plci;
     struct sipsess* session = nullptr;
-    const struct sip_msg* offer = nullptr; // the incoming INVITE until a session takes it
+    // The incoming INVITE while it waits for us: until a session takes it or a final answer went out.
+    const struct sip_msg* offer = nullptr;
     struct sdp_session* sdp = nullptr;
     struct sdp_media* sdpMedia = nullptr;
     TMedia media;
@@ -82,7 +88,6 @@ private:
     bool localHold = false;
     bool holdPending = false;
     bool ended = false;
-    bool answeredOffer = false; // a final response went out without a session
 };
 
 } // namespace korvex

@@ -30,9 +30,14 @@ void DriverTest::Open(const profiles::TProfile& p, bool listen, std::uint16_t ra
     client->Korv(1, 0, {1}); // SIP trace on
     if (listen)
         client->Listen(true);
-    client->SetSampleRate(rate);
-    auto conf = client->WaitFor([](const TReceived& m) { return m.subcommand == CapiSub::Conf && m.KorvFunction() == 5; });
-    ASSERT_TRUE(conf);
+    ASSERT_TRUE(ConfirmSampleRate());
+}
+
+bool DriverTest::ConfirmSampleRate()
+{
+    client->SetSampleRate(sampleRate);
+    return client->WaitFor([](const TReceived& m) { return m.subcommand == CapiSub::Conf && m.KorvFunction() == 5; })
+        .has_value();
 }
 
 std::optional<std::string> DriverTest::WaitRegistration(int state, std::chrono::milliseconds timeout)

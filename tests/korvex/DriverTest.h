@@ -26,6 +26,9 @@ protected:
     // Writes the profile, loads the library, registers the application and sends what the program
     // sends after opening (trace on, listen, sample rate).
     void Open(const profiles::TProfile& profile, bool listen = true, std::uint16_t rate = 8000);
+    // The sample-rate request and its confirmation. The request queues behind all the driver thread
+    // had to do, so by the confirmation that is done (a finished call freed, say).
+    bool ConfirmSampleRate();
     // KORV 2 states until `state` arrives; the reason of that report.
     std::optional<std::string> WaitRegistration(int state, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 

@@ -80,6 +80,12 @@ TEST_F(KorvexIncoming, CallerCancelsWhileRinging)
     ASSERT_TRUE(disconnect);
     EXPECT_EQ(disconnect->Reader().ReadWord(), 0x3490);
     EXPECT_EQ(caller->Wait(std::chrono::seconds(10)), 0) << caller->Log();
+    // The 487 is the INVITE's only final answer: a second one, sent when the call is freed, can
+    // overtake it in a proxy with several workers.
+    ASSERT_TRUE(ConfirmSampleRate());
+    const std::string trace = Trace();
+    EXPECT_NE(trace.find("--> SIP/2.0 487"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("--> SIP/2.0 486"), std::string::npos) << trace;
 }
 
 struct TReject {
