@@ -221,6 +221,25 @@ TEST_F(WaveFileOut, StopWhilePlayingClosesAtOnceAndUnloads) {
     }
 }
 
+TEST_F(WaveFileOut, DeviceLostWhilePlayingEndsThePlay) {
+    const std::string module =
+        Pactl("load-module module-null-sink sink_name=cw_ring sink_properties=device.description=CW-Ring");
+    ASSERT_FALSE(module.empty());
+    TWaveFileOut player;
+    setUp(player, true);
+    ASSERT_TRUE(WaitFor([&] {
+        player.SelectDeviceByName("CW-Ring");
+        return player.DeviceName() == "CW-Ring";
+    }));
+    ASSERT_TRUE(player.LoadFile(Resources + "/RingIn.wav"));
+    player.Play();
+    ASSERT_TRUE(player.IsOpen());
+    Pactl("unload-module " + module);
+    ASSERT_TRUE(WaitFor([&] { return closed == 1; }));
+    EXPECT_FALSE(player.IsLoaded());
+    EXPECT_FALSE(player.IsOpen());
+}
+
 TEST_F(WaveFileOut, UnreadableFilesLoadAndPlayNothing) {
     std::ofstream((folder / "broken.wav").string()) << "RIFF";
     std::ofstream((folder / "text.wav").string()) << "no sound in here\n";
