@@ -64,7 +64,8 @@ TEST_P(KorvexEchoCall, AnsweredCallEchoesSpeechAtProgramRate)
     EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, KorvexEchoCall, ::testing::Values(8000, 16000, 44100));
+INSTANTIATE_TEST_SUITE_P(Rates, KorvexEchoCall, ::testing::Values(8000, 16000, 44100),
+                         [](const auto& info) { return std::to_string(info.param) + "Hz"; });
 
 TEST_F(KorvexCall, SpeechRequestDeliversAnExtraBlock)
 {
@@ -163,7 +164,11 @@ TEST_P(KorvexFailedCall, ReportsSipTextThenCause)
 INSTANTIATE_TEST_SUITE_P(Codes, KorvexFailedCall,
                          ::testing::Values(TFailure{486, "Busy Here", 0x3491}, TFailure{404, "Not Found", 0x3481},
                                            TFailure{603, "Decline", 0x3495}, TFailure{503, "Service Unavailable", 0x34A9}),
-                         [](const auto& info) { return std::to_string(info.param.code); });
+                         [](const auto& info) {
+                             std::string phrase = info.param.phrase;
+                             std::erase(phrase, ' ');
+                             return "Sip" + std::to_string(info.param.code) + phrase;
+                         });
 
 TEST_F(KorvexCall, AnonymousCallHidesTheCaller)
 {

@@ -110,7 +110,9 @@ TEST_P(KorvexRejected, RejectValueMapsToSipCode)
 INSTANTIATE_TEST_SUITE_P(Values, KorvexRejected,
                          ::testing::Values(TReject{1, 480}, TReject{2, 603}, TReject{3, 486}, TReject{5, 488},
                                            TReject{8, 480}, TReject{201, 480}),
-                         [](const auto& info) { return std::to_string(info.param.reject); });
+                         [](const auto& info) {
+                             return "Reject" + std::to_string(info.param.reject) + "_Sip" + std::to_string(info.param.code);
+                         });
 
 } // namespace
 } // namespace korvextest
