@@ -45,7 +45,7 @@ TEST_F(E2eCall, DialledFromTheCommandLineAndHungUpByBob) {
     ASSERT_TRUE(WaitBobEstablished()) << bob->Log() << alice->Log();
     EXPECT_FALSE(alice->WaitForLine("Call row added: ", 5s).empty());
     std::this_thread::sleep_for(500ms);
-    const auto aliceHeard = RecordSpeaker(2500ms);
+    const auto aliceHeard = RecordSpeaker(3s);
     bob->Command("hangup");
     EXPECT_FALSE(alice->WaitForLine("Call row removed: ", 10s).empty()) << alice->Log();
     ASSERT_TRUE(WaitBobClosed());
@@ -73,7 +73,7 @@ TEST_F(E2eCall, BobCallsAliceRingsAutoAnswersAndAliceHangsUp) {
     EXPECT_FALSE(alice->WaitForLine("Call row added: ", 5s).empty());
     EXPECT_GT(audiotest::ToneShare(ringing, 8000, ring), 0.1) << "ring tone of " << ring << " Hz not heard";
     std::this_thread::sleep_for(500ms);
-    const auto aliceHeard = RecordSpeaker(2500ms);
+    const auto aliceHeard = RecordSpeaker(3s);
     // Closing the program hangs up every call.
     alice->Stop();
     ASSERT_TRUE(WaitBobClosed()) << bob->Log();
@@ -88,7 +88,7 @@ TEST_F(E2eCall, SecondStartHandsItsCallLinkToTheRunningWindow) {
     EXPECT_EQ(alice->RunSecond({"callto:bob"}, 20s), 0);
     ASSERT_TRUE(WaitBobEstablished()) << bob->Log() << alice->Log();
     std::this_thread::sleep_for(500ms);
-    const auto aliceHeard = RecordSpeaker(2500ms);
+    const auto aliceHeard = RecordSpeaker(3s);
     bob->Command("hangup");
     ASSERT_TRUE(WaitBobClosed());
     EXPECT_FALSE(alice->WaitForLine("Call row removed: ", 10s).empty());

@@ -24,9 +24,9 @@
 
 namespace e2etest {
 
-inline constexpr double AliceToneHz = 600; // the e2e sound server's sine source
+inline constexpr double AliceToneHz = 600; // played into the microphone by the e2e sound server
 inline constexpr double BobToneHz = 1100;
-inline constexpr const char* AliceMicrophone = "Sine source at 600 Hz";
+inline constexpr const char* AliceMicrophone = "CW-E2E-Microphone";
 inline constexpr const char* AliceSpeaker = "CW-Speaker";
 inline constexpr const char* SpeakerMonitor = "cw_speaker.monitor";
 

@@ -1,6 +1,6 @@
 #!/bin/bash
 # Starts or stops the peers of the end-to-end tests: the interop kamailio (users alice and bob) and a
-# sound server of their own with a 600 Hz sine as Callwright's microphone.
+# sound server of their own whose source "CW-E2E-Microphone" carries a 600 Hz sine.
 # Usage: peers.sh start|stop <dir>
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,8 +20,14 @@ start)
         "$dir/kamailio" || { stop; exit 1; }
     "$source_dir/tests/audio/pulse-server.sh" start "$dir/pulse" || { stop; exit 1; }
     export PULSE_SERVER=unix:$dir/pulse/native PULSE_COOKIE=$dir/pulse/cookie PULSE_RUNTIME_PATH=$dir/pulse/runtime
-    # Its description, the name Callwright selects it by, is "Sine source at 600 Hz".
-    pactl load-module module-sine-source source_name=cw_e2e_mic rate=48000 frequency=600 >/dev/null ||
+    # The sine plays into a null sink whose monitor, remapped to a source of its own (monitors are no
+    # microphones to the program), keeps the sink's steady 20 ms pace; a sine source would deliver its
+    # samples in bursts of a second or more.
+    { pactl load-module module-null-sink sink_name=cw_e2e_mouth rate=48000 \
+            sink_properties=device.description=CW-E2E-Mouth &&
+        pactl load-module module-sine sink=cw_e2e_mouth frequency=600 &&
+        pactl load-module module-remap-source master=cw_e2e_mouth.monitor source_name=cw_e2e_mic channels=1 \
+            channel_map=mono source_properties=device.description=CW-E2E-Microphone; } >/dev/null ||
         { stop; exit 1; }
     ;;
 stop)
