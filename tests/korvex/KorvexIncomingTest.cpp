@@ -1,5 +1,5 @@
-// Incoming calls through kamailio from sipp callers: answered with echoed speech, cancelled while
-// ringing, refused with the SIP code each reject value maps to.
+// Incoming calls through kamailio from sipp callers: answered with echoed speech, cancelled before
+// and while ringing, refused with the SIP code each reject value maps to.
 #include "DriverTest.h"
 
 namespace korvextest {
@@ -25,6 +25,20 @@ protected:
         std::vector<std::string> args = SippArgs(scenario, FreePort(), FreePort(), {"127.0.0.1:" + std::to_string(KamailioPort()), "-s", "alice"});
         args.insert(args.end(), more.begin(), more.end());
         caller = std::make_unique<TPeer>(folder, "sipp.log", args);
+    }
+    // The caller cancelled the offered call: normal clearing, and the 487 is the INVITE's only final
+    // answer (a second one, sent when the call is freed, can overtake it in a proxy with several
+    // workers).
+    void ExpectCancelledOnce(std::uint32_t plci)
+    {
+        auto disconnect = WaitDisconnect(plci);
+        ASSERT_TRUE(disconnect);
+        EXPECT_EQ(disconnect->Reader().ReadWord(), 0x3490);
+        EXPECT_EQ(caller->Wait(std::chrono::seconds(10)), 0) << caller->Log();
+        ASSERT_TRUE(ConfirmSampleRate());
+        const std::string trace = Trace();
+        EXPECT_NE(trace.find("--> SIP/2.0 487"), std::string::npos) << trace;
+        EXPECT_EQ(trace.find("--> SIP/2.0 486"), std::string::npos) << trace;
     }
     std::unique_ptr<TPeer> caller;
 };
@@ -76,16 +90,20 @@ TEST_F(KorvexIncoming, CallerCancelsWhileRinging)
     ASSERT_GE(name.size(), 1u);
     EXPECT_EQ(std::string(name.begin() + 1, name.end()), "Caller") << "display name as calling subaddress";
     client->Simple(CapiCmd::Alert, CapiSub::Req, offered->id);
-    auto disconnect = WaitDisconnect(offered->id);
-    ASSERT_TRUE(disconnect);
-    EXPECT_EQ(disconnect->Reader().ReadWord(), 0x3490);
-    EXPECT_EQ(caller->Wait(std::chrono::seconds(10)), 0) << caller->Log();
-    // The 487 is the INVITE's only final answer: a second one, sent when the call is freed, can
-    // overtake it in a proxy with several workers.
-    ASSERT_TRUE(ConfirmSampleRate());
-    const std::string trace = Trace();
-    EXPECT_NE(trace.find("--> SIP/2.0 487"), std::string::npos) << trace;
-    EXPECT_EQ(trace.find("--> SIP/2.0 486"), std::string::npos) << trace;
+    ExpectCancelledOnce(offered->id);
+}
+
+TEST_F(KorvexIncoming, CallerCancelsBeforeAlert)
+{
+    OpenRegistered();
+    // Waiting for the proxy's 100 instead of our 180, the caller cancels while the driver still
+    // holds the INVITE itself.
+    StartCaller(ScenarioCopy("uac_cancel.xml", ScratchFolder("uac_cancel_early"),
+                             {{"<recv response=\"100\" optional=\"true\" />", ""},
+                              {"<recv response=\"180\" />", "<recv response=\"100\" />"}}));
+    auto offered = client->WaitFor(CapiCmd::Connect, CapiSub::Ind);
+    ASSERT_TRUE(offered) << caller->Log();
+    ExpectCancelledOnce(offered->id);
 }
 
 struct TReject {
