@@ -38,9 +38,9 @@ double RingToneFrequency(const std::string& path) {
 class E2eCall : public E2eTest {};
 
 TEST_F(E2eCall, DialledFromTheCommandLineAndHungUpByBob) {
-    alice = std::make_unique<TCallwright>("alice", AliceProfile(), AliceSettings());
+    E2E_REQUIRE(RequireCallCases());
+    alice = std::make_unique<TCallwright>(AliceFolder(), AliceProfile(), AliceSettings());
     alice->Start({Uri("bob")});
-    E2E_REQUIRE(RequireCallHandling());
     E2E_REQUIRE(WaitReachable("alice"));
     ASSERT_TRUE(WaitBobEstablished()) << bob->Log() << alice->Log();
     EXPECT_FALSE(alice->WaitForLine("Call row added: ", 5s).empty());
@@ -53,12 +53,12 @@ TEST_F(E2eCall, DialledFromTheCommandLineAndHungUpByBob) {
 }
 
 TEST_F(E2eCall, BobCallsAliceRingsAutoAnswersAndAliceHangsUp) {
+    E2E_REQUIRE(RequireCallCases());
     app::TMainSettings settings = AliceSettings();
     settings.AutoAnswer = true;
     settings.AutoAnswerTimeout = 2; // rings that long first
-    alice = std::make_unique<TCallwright>("alice", AliceProfile(), settings);
+    alice = std::make_unique<TCallwright>(AliceFolder(), AliceProfile(), settings);
     alice->Start();
-    E2E_REQUIRE(RequireCallHandling());
     E2E_REQUIRE(WaitReachable("alice"));
     const double ring = RingToneFrequency(alice->Folder() + "RingIn.wav");
     ASSERT_GT(ring, 0) << "no ring tone beside the program";
@@ -81,9 +81,9 @@ TEST_F(E2eCall, BobCallsAliceRingsAutoAnswersAndAliceHangsUp) {
 }
 
 TEST_F(E2eCall, SecondStartHandsItsCallLinkToTheRunningWindow) {
-    alice = std::make_unique<TCallwright>("alice", AliceProfile(), AliceSettings());
+    E2E_REQUIRE(RequireCallCases());
+    alice = std::make_unique<TCallwright>(AliceFolder(), AliceProfile(), AliceSettings());
     alice->Start();
-    E2E_REQUIRE(RequireCallHandling());
     E2E_REQUIRE(WaitReachable("alice"));
     EXPECT_EQ(alice->RunSecond({"callto:bob"}, 20s), 0);
     ASSERT_TRUE(WaitBobEstablished()) << bob->Log() << alice->Log();

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include <sys/stat.h>
+#include <cstdlib>
 
 namespace e2etest {
 
@@ -35,7 +35,9 @@ TCallwright::TCallwright(const std::string& name, const profiles::TProfile& prof
     for (const auto& entry : fs::directory_iterator(original.parent_path()))
         if (entry.path().extension() == ".wav")
             fs::create_symlink(entry.path(), folder + entry.path().filename().string());
-    ::mkdir((folder + "run").c_str(), 0700);
+    char runtime[] = "/tmp/cw-e2e-XXXXXX";
+    if (::mkdtemp(runtime))
+        runtimeFolder = runtime;
 
     platform::IniFile location(folder + "settings.ini");
     location.WriteBool("Location", "UserSpecific", false);
@@ -45,6 +47,13 @@ TCallwright::TCallwright(const std::string& name, const profiles::TProfile& prof
     settings.SaveAutoAnswerDontAskAgain = true;
     settings.Save(folder + "callwright.ini");
     WriteProfile(profile);
+}
+
+TCallwright::~TCallwright() {
+    Stop();
+    std::error_code ec;
+    if (!runtimeFolder.empty())
+        fs::remove_all(runtimeFolder, ec);
 }
 
 void TCallwright::WriteProfile(const profiles::TProfile& profile) const {
@@ -58,7 +67,7 @@ std::vector<std::string> TCallwright::command(const std::vector<std::string>& pa
     std::vector<std::string> argv{"env",
                                   "QT_QPA_PLATFORM=offscreen",
                                   "LC_ALL=C.UTF-8",
-                                  "XDG_RUNTIME_DIR=" + folder + "run",
+                                  "XDG_RUNTIME_DIR=" + runtimeFolder,
                                   "XDG_CONFIG_HOME=" + folder + "config",
                                   "CALLWRIGHT_DRIVER=" KORVEX_LIBRARY,
                                   program};

@@ -21,7 +21,7 @@ class TCallwright {
 public:
     // Makes the copy in <peers folder>/<name>, emptied first; the debug log is always written.
     TCallwright(const std::string& name, const profiles::TProfile& profile, app::TMainSettings settings);
-    ~TCallwright() = default;
+    ~TCallwright();
 
     // Writes the profile file as the program's configuration pages would.
     void WriteProfile(const profiles::TProfile& profile) const;
@@ -45,6 +45,7 @@ private:
 
     std::string folder;
     std::string program;
+    std::string runtimeFolder; // short, as the instance socket's path must fit a socket address
     std::unique_ptr<korvextest::TPeer> process;
     std::unique_ptr<korvextest::TPeer> second;
 };

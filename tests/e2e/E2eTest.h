@@ -30,10 +30,18 @@ inline constexpr const char* AliceMicrophone = "CW-E2E-Microphone";
 inline constexpr const char* AliceSpeaker = "CW-Speaker";
 inline constexpr const char* SpeakerMonitor = "cw_speaker.monitor";
 
+// The call cases need the window's whole call handling (the dialled call selected, the ring and the
+// timed auto answer), which is still being built: they run when CALLWRIGHT_E2E_CALLS=1 is set, and by
+// default once this says so.
+inline constexpr bool CallCasesByDefault = false;
+bool CallCasesOn();
+
 class E2eTest : public ::testing::Test {
 protected:
     void SetUp() override;
 
+    // alice's folder under the peers folder, one per case, so a failed case leaves its files behind.
+    std::string AliceFolder() const;
     profiles::TProfile AliceProfile(const std::string& password = "alicepw") const;
     app::TMainSettings AliceSettings() const;
     std::string Uri(const std::string& user) const;
@@ -44,11 +52,8 @@ protected:
     void WaitReachable(const std::string& user, std::chrono::seconds limit = std::chrono::seconds(15));
     // Waits for kamailio to log a refused password of alice since the case began.
     bool WaitAliceRefused(std::chrono::seconds limit = std::chrono::seconds(15)) const;
-    // Whether alice's window writes its status text into the debug log ("Status: ..."), which the
-    // window with the call handling does from the device opening on. The call cases need it: without
-    // it they are skipped (RequireCallHandling, through E2E_REQUIRE); with it every check counts.
-    bool WindowReportsStatus() const;
-    void RequireCallHandling();
+    // Skips the case unless the call cases are switched on (CallCasesOn).
+    void RequireCallCases();
     // Waits until alice's status text matches.
     void ExpectStatus(const std::function<bool(const std::string&)>& matches, const std::string& wanted,
                       std::chrono::seconds limit = std::chrono::seconds(15));

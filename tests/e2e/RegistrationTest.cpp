@@ -8,14 +8,12 @@ namespace {
 class E2eRegistration : public E2eTest {};
 
 TEST_F(E2eRegistration, WrongPasswordIsRefusedWithItsReasonAndTheCorrectedProfileRegisters) {
-    alice = std::make_unique<TCallwright>("alice", AliceProfile("wrong"), AliceSettings());
+    alice = std::make_unique<TCallwright>(AliceFolder(), AliceProfile("wrong"), AliceSettings());
     alice->Start();
     ASSERT_TRUE(WaitAliceRefused()) << alice->Log();
-    const bool statusShown = WindowReportsStatus();
-    if (statusShown)
-        E2E_REQUIRE(ExpectStatus(
-            [](const std::string& status) { return status.find("not registered <401") != std::string::npos; },
-            "the refusal with its reason"));
+    E2E_REQUIRE(ExpectStatus(
+        [](const std::string& status) { return status.find("not registered <401") != std::string::npos; },
+        "the refusal with its reason"));
     EXPECT_FALSE(Reachable("alice"));
 
     // The program reads the profile when it opens the device: the corrected file counts from the next start.
@@ -23,8 +21,7 @@ TEST_F(E2eRegistration, WrongPasswordIsRefusedWithItsReasonAndTheCorrectedProfil
     alice->WriteProfile(AliceProfile());
     alice->Start();
     E2E_REQUIRE(WaitReachable("alice"));
-    if (statusShown)
-        ExpectRegisteredStatus();
+    ExpectRegisteredStatus();
 }
 
 } // namespace
