@@ -1,20 +1,35 @@
-// TCallRows: caption, duration, display text and state of each call row.
+// TCallRows: caption, duration, display text, state picture and tool tip of each call row.
 #include "CallRows.h"
 
 #include <QTreeWidget>
 
 namespace mainform {
 
-namespace {
-enum Column { ColumnCaption, ColumnDuration, ColumnDisplay, ColumnState };
+TCallRows::TCallRows(QTreeWidget* view) : view(view) {
+    view->setColumnCount(3);
+    view->setHeaderLabels({QObject::tr("Call"), QObject::tr("Duration"), QObject::tr("Display")});
 }
 
-void TCallRows::fill(QTreeWidgetItem* row, calls::TCall& call) const {
-    const QString caption = QString::fromStdString(call.Name().empty() ? call.Number() : call.Name());
+QString TCallRows::Caption(const calls::TCall& call) {
+    return QString::fromStdString(call.Name().empty() ? call.Number() : call.Name());
+}
+
+int TCallRows::StateImage(const calls::TCall& call) {
+    int image = call.State() + (call.Secure() ? 8 : 0);
+    return image > 14 ? image - 8 : image;
+}
+
+bool TCallRows::fill(QTreeWidgetItem* row, calls::TCall& call) const {
+    const QString caption = Caption(call);
+    const QString number = QString::fromStdString(call.Number());
     row->setText(ColumnCaption, caption);
     row->setText(ColumnDuration, QString::fromStdString(call.DurationText()));
     row->setText(ColumnDisplay, QString::fromStdString(call.Display()));
-    row->setData(ColumnState, Qt::DisplayRole, int(call.State()));
+    row->setToolTip(ColumnCaption, number != caption ? caption + " <" + number + ">" : caption);
+    const int image = StateImage(call);
+    const bool changed = row->data(ColumnCaption, StateImageRole) != image;
+    row->setData(ColumnCaption, StateImageRole, image);
+    return changed;
 }
 
 void TCallRows::AddRow(calls::TCall& call) {
@@ -25,9 +40,11 @@ void TCallRows::AddRow(calls::TCall& call) {
         OnRowAdded(call, row);
 }
 
-void TCallRows::RefreshRow(calls::TCall& call) {
-    if (QTreeWidgetItem* row = RowOf(call.Handle()))
-        fill(row, call);
+void TCallRows::RefreshRow(calls::TCall& call) { Refresh(call); }
+
+bool TCallRows::Refresh(calls::TCall& call) {
+    QTreeWidgetItem* row = RowOf(call.Handle());
+    return row && fill(row, call);
 }
 
 void TCallRows::RekeyRow(uint32_t oldHandle, uint32_t newHandle) {
@@ -40,9 +57,10 @@ void TCallRows::RemoveRow(calls::TCall& call) {
     if (!row)
         return;
     const QString caption = row->text(ColumnCaption);
+    const bool wasCurrent = view->currentItem() == row;
     delete row; // takes itself out of the view
     if (OnRowRemoved)
-        OnRowRemoved(call, caption);
+        OnRowRemoved(call, caption, wasCurrent);
 }
 
 QTreeWidgetItem* TCallRows::RowOf(uint32_t handle) const {

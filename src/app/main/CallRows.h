@@ -1,5 +1,6 @@
 // TCallRows: the rows of the call list view lvCalls, one per call, each holding its call's handle as
-// its data. Main thread only (the call list reports from driver events and user commands).
+// its data: caption, duration, display text, state picture and tool tip. Main thread only (the call
+// list reports from driver events and user commands).
 #pragma once
 
 #include "CallList.h"
@@ -15,7 +16,7 @@ namespace mainform {
 
 class TCallRows : public calls::ICallRows {
 public:
-    explicit TCallRows(QTreeWidget* view) : view(view) {}
+    explicit TCallRows(QTreeWidget* view);
 
     void AddRow(calls::TCall& call) override;
     void RefreshRow(calls::TCall& call) override;
@@ -28,15 +29,25 @@ public:
     uint32_t HandleAt(int index) const;
     // The handle of the selected row; 0 without one.
     uint32_t SelectedHandle() const;
+    // Refreshes a row; true when its state picture changed.
+    bool Refresh(calls::TCall& call);
 
-    // Raised after a row was added or removed, for the window's log and buttons.
+    // The caption of a call: its name when it has one, else its number.
+    static QString Caption(const calls::TCall& call);
+    // The state picture: the call state, 8 more while the call is encrypted or uses TLS, at most 14.
+    static int StateImage(const calls::TCall& call);
+
+    // Raised after a row was added or removed, for the window's log and buttons. wasCurrent: the
+    // removed row was the focused one.
     std::function<void(calls::TCall&, QTreeWidgetItem*)> OnRowAdded;
-    std::function<void(calls::TCall&, const QString& caption)> OnRowRemoved;
+    std::function<void(calls::TCall&, const QString& caption, bool wasCurrent)> OnRowRemoved;
 
-    static constexpr int HandleRole = 0x0100; // Qt::UserRole
+    static constexpr int HandleRole = 0x0100;     // Qt::UserRole
+    static constexpr int StateImageRole = 0x0101; // Qt::UserRole + 1
+    enum Column { ColumnCaption, ColumnDuration, ColumnDisplay };
 
 private:
-    void fill(QTreeWidgetItem* row, calls::TCall& call) const;
+    bool fill(QTreeWidgetItem* row, calls::TCall& call) const;
 
     QTreeWidget* view;
 };

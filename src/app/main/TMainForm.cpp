@@ -13,6 +13,7 @@
 #include "TFCapi20.h"
 #include "TFWaveI.h"
 #include "TFWaveO.h"
+#include "WaveFileOut.h"
 #include "ui_TMainForm.h"
 
 #include <QCloseEvent>
@@ -147,8 +148,15 @@ void TMainForm::handleMessage(QEvent::Type type, qintptr wParam) {
         WMInterProcess();
     else if (type == WM_CAPI_MESSAGES)
         Capi->ProcessMessages();
-    else if (type == WM_AUDIO_OPENED || type == WM_AUDIO_CLOSED)
+    else if (type == WM_AUDIO_OPENED || type == WM_AUDIO_CLOSED) {
+        // The call's own sound replaces the ring tone at once.
+        if (type == WM_AUDIO_OPENED && wParam == 0 && WaveFileOut)
+            WaveFileOut->Stop();
         AudioMessage(type, wParam);
+    } else if (type == WM_CAPI_ERROR)
+        WMCapiError(int(wParam));
+    else if (type == WM_RINGTONE_STATE)
+        WaveFileOutState(wParam == 1);
     // The device-change and editor messages get their handlers with their subsystems.
 }
 

@@ -8,10 +8,12 @@
 #include "Startup.h"
 
 #include <QEvent>
+#include <QIcon>
 #include <QMainWindow>
 #include <QStringList>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,17 +23,27 @@
 class QAction;
 class QActionGroup;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
+class QMenu;
+class QMouseEvent;
+class QPoint;
 class QSystemTrayIcon;
+class QToolButton;
+class QTreeWidget;
 class TCapi20;
+struct TVoIPStatistics;
+enum class TCallStatus;
 
 namespace audio {
+class TWaveFileOut;
 class TWaveI;
 class TWaveO;
 } // namespace audio
 
 namespace calls {
 class TAudioPump;
+class TCall;
 class TCallList;
 class TCapiCallDriver;
 } // namespace calls
@@ -49,6 +61,9 @@ namespace mainform {
 class InstanceChannel;
 class PowerWatch;
 class TCallRows;
+class TDesktopAlert;
+class TPasswordPrompt;
+class TStatisticsPage;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -78,8 +93,31 @@ public:
     // Hangs up every call, closes the device and the sound devices.
     void CloseAll();
 
+    // Call commands that other parts reuse: driver events, alerts, drops (TMainForm_Commands.cpp...).
+    void btConferenceClick();
+    void DoDigit(const QString& text);
+    void btSendClick();
+    void btClearMessagesClick();
+    // Drag and drop. `source` is the list view a row was dragged from; `at` a point of lvCalls' viewport.
+    bool lvCallsDragOver(QObject* source) const;
+    void lvCallsDragDrop(QObject* source, const QPoint& at);
+    bool cbNumberDragOver(QObject* source) const;
+    void cbNumberDragDrop(QObject* source);
+    void DropTextTargetDrop(const QString& text);
+    void DropFileTargetDrop(const QString& file);
+
     void AddLogLine(const QString& text, bool forced = false);
     void LogStamped(const QString& message); // time stamp + ": " + message
+
+    // Calls shown in the window (TMainForm_Calls.cpp, TMainForm_Ring.cpp).
+    // Closes the desktop alert of the call; true when one was open.
+    bool CloseAlert(uint32_t handle);
+    // Makes the call the current one and selects its row.
+    void SelectCall(uint32_t handle);
+    // A file dropped while no call exists: played by the ring-tone player.
+    void PlayDroppedFile(const QString& fileName);
+    // The tray icon shows the missed-call picture (until the window is looked at again).
+    bool MissedCallMarks() const;
 
 public slots:
     void btConnectClick();
@@ -158,11 +196,23 @@ private:
     void CloseSoundDevices();
     void AudioMessage(QEvent::Type type, qintptr which);
 
-    // Driver events (TMainForm_Events.cpp: no call; TMainForm_Calls.cpp: calls, rows, timer duties)
+    // Driver events (TMainForm_Events.cpp: no call or one call's details; TMainForm_Calls.cpp: calls and
+    // rows; TMainForm_Ring.cpp: alerts and ring tone; TMainForm_Timer.cpp: the timer duties)
     void ConnectDriverEvents();
     void CapiInfo(uint32_t PLCI_NCCI, uint16_t InfoType, const std::string& InfoStr);
     void CapiSMS(const std::string& Name, const std::string& Number, const std::string& Msg, bool IsUTF8);
+    void CapiMWI(uint32_t NumberOfMessages, const std::string& ControllingNumber);
+    void CapiStatus(uint32_t PLCI_NCCI, TCallStatus Status);
+    void CapiStatistics(uint32_t PLCI_NCCI, const TVoIPStatistics& Statistics);
+    void CapiMDNS(uint32_t TTL, const std::string& URI, const std::string& Host, const std::string& Software);
+    void CapiError();
+    void WMCapiError(int count);
+    void CapiThreadName(uint32_t ThreadID, const std::string& ThreadName);
     void ShowRegistration(const QString& text);
+    void ShowTlsStatus(const std::string& text);
+    void DriverSampleRate();
+    void PasswordPrompt(const std::string& prompt);
+    void SavePromptedPassword();
     void ConnectCallEvents();
     void CapiConnect(uint32_t PLCI_NCCI, uint16_t NotifyType);
     void CapiConnectActive(uint32_t PLCI_NCCI);
@@ -170,9 +220,65 @@ private:
     void CapiDisconnectB3(uint32_t PLCI_NCCI);
     void CapiDisconnect(uint32_t PLCI_NCCI, const std::string& Reason);
     void CapiAutoAnswer(uint32_t PLCI_NCCI);
-    // Call commands (TMainForm_Commands.cpp)
+    void ShowCall(calls::TCall& call);
+    void CallRowRemoved(calls::TCall& call, const QString& caption, bool wasCurrent);
+    void RemoveWithReason(uint32_t handle, const std::string& reason);
+    void SetMissedCallMarks();
+    std::string NumberFromAddress(const std::string& text) const;
+    // Number, plus "\n\r" and the display text when that differs.
+    static QString CallerText(const calls::TCall& call);
+    void CreateRingTonePlayer();
+    // The desktop alert, the ring tone and the beep of a ringing call.
+    void RingNotify(uint32_t handle, const QString& callerText, int pictureIndex);
+    void StartRingTone();
+    void PCBeep(int frequency, int milliseconds);
+    void AlertButtonClick(uint32_t handle, int button);
+    void WaveFileOutState(bool opened);
+    void ReportSpeechDevices();
+    void RefreshCallRows();
+    void ShowCurrentCallSecurity();
+    void AgeNeighbours();
+    void buildEventWidgets();
+    // Call commands (TMainForm_Commands.cpp, TMainForm_DialPad.cpp, TMainForm_DragDrop.cpp,
+    // TMainForm_Messages.cpp)
     // The own number given with a dialled call: the profile's phone number, user name, or base name.
     std::string OwnNumber() const;
+    void ConnectCommands();
+    void btDisconnectClick();
+    void btRedialClick();
+    void btHoldClick();
+    void btDNDClick(bool on);
+    void btAnonymousClick(bool on);
+    void btCallWaitingClick(bool off);
+    void ShowCallMenu(const QPoint& at);
+    void LEDMouseDown(QMouseEvent* event);
+    void LEDClick();
+    void LED_MWIClick();
+    // Number box: history, refill, filter, Delete, paste.
+    void ConnectNumberBox();
+    void LoadNumberHistory(const std::vector<std::string>& numbers);
+    std::vector<std::string> SavedNumberHistory() const;
+    void FillNumberBox();
+    void cbNumberChange();
+    bool cbNumberKeyDown(QKeyEvent* event);
+    void cbNumberSelect(const QString& line);
+    void PasteIntoNumberBox();
+    // Digits and the dial-pad pop-ups.
+    void ConnectDialPad();
+    void DigitClick(QToolButton* button);
+    void popupDialButtonClick(const QString& entry);
+    void ShowDialPopup(QToolButton* button, const QPoint& at);
+    bool lvCallsKeyPress(QKeyEvent* event);
+    // Drops on the window, the call list and the number box.
+    void ConnectDropTargets();
+    // Messages page.
+    void ConnectMessages();
+    void edtSMSNumberChange();
+    void AppendMessage(const QString& number, const QString& text);
+
+    bool ledClickSuppressed = false; // a Ctrl+press switched listening off: the click that follows is not one
+    QMenu* popupDial = nullptr;
+    QMenu* popupCalls = nullptr;
 
     // Accepts a ringing call; a refused acceptance removes it with the reason "Error".
     bool AcceptCall(uint32_t handle, uint16_t messageNumber, const std::string& connectedNumber);
@@ -196,7 +302,24 @@ private:
     std::unique_ptr<TCallRows> callRows;
     std::unique_ptr<calls::TAudioPump> AudioPump;
     std::unique_ptr<calls::TCallList> CallList;
-    int errorCount = 0; // driver errors since the last working speech path
+    std::unique_ptr<audio::TWaveFileOut> WaveFileOut; // the ring-tone player
+    std::atomic<int> errorCount{0}; // driver errors since the last working speech path (receive thread)
+    int tickCount = 0;
+    std::vector<uint32_t> answeredCalls; // accepted here, waiting for their connection
+    bool isAnswered(uint32_t handle) const;
+    // The first ringing call as the timer last found it.
+    uint32_t ringHandle = 0;
+    QString ringText;
+    int ringPicture = -1;
+    // Owned by the window through Qt's parent links.
+    std::vector<TDesktopAlert*> alerts;
+    TPasswordPrompt* passwordPrompt = nullptr;
+    TStatisticsPage* statisticsPage = nullptr;
+    QLabel* LED_MWI = nullptr;
+    QTreeWidget* lvNeighbours = nullptr;
+    QIcon missedIcon;
+    std::jthread beepThread;
+    std::atomic<bool> beeping{false};
 
     // Start-up state
     bool firstActivation = false;

@@ -1,8 +1,7 @@
-// TMainForm: the debug log's window side: adding lines, the log file, and the periodic move of pending
-// lines onto the debug page (MemoSIP), which keeps at most 8192 lines.
+// TMainForm: the debug log's window side: adding lines, the log file, and the move of pending lines
+// onto the debug page (MemoSIP), which keeps at most 8192 lines.
 #include "TMainForm.h"
 
-#include "AudioPump.h"
 #include "DebugLog.h"
 #include "ui_TMainForm.h"
 
@@ -34,15 +33,6 @@ void TMainForm::ShowPendingLogLines() {
         memo->setPlainText(QString::fromStdString(kept));
     }
     memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
-}
-
-void TMainForm::TimerTimer() {
-    // A window in the tray that something made visible leaves the task bar again.
-    if (inTray && isVisible())
-        hide();
-    ShowPendingLogLines();
-    if (AudioPump)
-        AudioPump->Tick();
 }
 
 } // namespace mainform

@@ -1,0 +1,238 @@
+// Incoming calls through the main window on the scripted driver: rows, desktop alerts, answering,
+// refusals, auto answer, the caller giving up, speech devices that cannot open, driver errors, and the
+// driver's password prompt and neighbours.
+#include "CallEventsFixture.h"
+
+#include "IniFile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include <chrono>
+
+using namespace mainform;
+
+namespace {
+
+constexpr int StateImageRole = 0x0101;
+
+// Speech devices that cannot open: the sound server named here does not exist.
+class UnopenableSound {
+public:
+    UnopenableSound() : saved(qgetenv("PULSE_SERVER")) { qputenv("PULSE_SERVER", "unix:/nonexistent/native"); }
+    ~UnopenableSound() { saved.isNull() ? qunsetenv("PULSE_SERVER") : qputenv("PULSE_SERVER", saved); }
+
+private:
+    QByteArray saved;
+};
+
+} // namespace
+
+TEST_F(CallEventsTest, IncomingCallRingsIsAnsweredFromTheAlertAndStaysUpWithoutSound) {
+    UnopenableSound noSound;
+    StartOpened();
+    Offer(0x101, "bob@example.org", "100", "Bob");
+    ASSERT_TRUE(WaitForRows({"Bob"}));
+    EXPECT_EQ(lvCalls->topLevelItem(0)->toolTip(0), "Bob <bob>");
+    EXPECT_EQ(lvCalls->topLevelItem(0)->data(0, StateImageRole).toInt(), 2); // Offered
+    EXPECT_EQ(Alerted(0x101), 1u);
+    TDesktopAlert* alert = ShownAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->Header(), "callwright: 100");
+    EXPECT_EQ(alert->Message(), "bob\n\rBob");
+    EXPECT_TRUE(WaitForLog("Call row added: Bob"));
+
+    Child<QPushButton>(alert, "btAnswer")->click();
+    EXPECT_EQ(Responses(0x101), std::vector<int>{0});
+    EXPECT_EQ(ShownAlert(), nullptr);
+    Active(0x101);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lvCalls->topLevelItem(0)->data(0, StateImageRole).toInt() == 4; }));
+    B3Active(0x10101);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->StatusText().startsWith("Cannot open the speaker"); }))
+        << form->StatusText().toStdString();
+    EXPECT_EQ(Captions(), QStringList{"Bob"}) << "the call stays up without sound";
+    EXPECT_TRUE(WaitForLog("Status: Cannot open the speaker"));
+
+    Clear(0x101);
+    EXPECT_TRUE(WaitForRows({}));
+    EXPECT_FALSE(form->MissedCallMarks());
+}
+
+TEST_F(CallEventsTest, CallerGivingUpLeavesAMissedCallUnlessAnsweredElsewhere) {
+    struct Case {
+        uint16_t Reason;
+        bool Missed;
+    };
+    StartOpened();
+    for (const Case c : {Case{0x3304, false}, Case{0x3490, true}}) {
+        SCOPED_TRACE(c.Reason);
+        Offer(0x201, "555");
+        ASSERT_TRUE(WaitForRows({"555"}));
+        ASSERT_NE(ShownAlert(), nullptr);
+        Clear(0x201, c.Reason);
+        ASSERT_TRUE(WaitForRows({}));
+        EXPECT_EQ(ShownAlert(), nullptr);
+        EXPECT_EQ(form->MissedCallMarks(), c.Missed);
+        EXPECT_TRUE(WaitForLog("Call row removed: 555 ("));
+    }
+}
+
+TEST_F(CallEventsTest, RefusedCallsAreDeclinedWithTheirReasonAndNeverRing) {
+    StartOpened();
+    auto* dnd = Child<QToolButton>(form.get(), "btDND");
+    auto* waiting = Child<QToolButton>(form.get(), "btCallWaiting");
+
+    // Do not disturb.
+    dnd->click();
+    Offer(0x101, "555");
+    EXPECT_TRUE(WaitForLog("Call row removed: 555 (DND)"));
+    dnd->click();
+
+    // Call waiting off: the second call goes, the first keeps ringing.
+    Offer(0x201, "201");
+    ASSERT_TRUE(WaitForRows({"201"}));
+    waiting->click();
+    Offer(0x301, "301");
+    EXPECT_TRUE(WaitForLog("Call row removed: 301 (Call Waiting)"));
+    EXPECT_EQ(Captions(), QStringList{"201"});
+    EXPECT_TRUE(Responses(0x201).empty());
+    waiting->click();
+    Clear(0x201);
+    ASSERT_TRUE(WaitForRows({}));
+
+    // A call from the number being dialled right now.
+    Child<QComboBox>(form.get(), "cbNumber")->setEditText("777");
+    form->btConnectClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Puts(0x02, 0x80).empty(); }));
+    Offer(0x401, "777");
+    EXPECT_TRUE(WaitForLog("Call row removed: 777 (DND)"));
+
+    for (uint32_t plci : {0x101u, 0x301u, 0x401u}) {
+        SCOPED_TRACE(plci);
+        EXPECT_EQ(Alerted(plci), 0u);
+        ASSERT_EQ(Responses(plci).size(), 1u);
+        EXPECT_NE(Responses(plci)[0], 0);
+    }
+    EXPECT_EQ(ShownAlert() ? ShownAlert()->Tag() : 0u, 0u);
+}
+
+TEST_F(CallEventsTest, AutoAnswerAcceptsAtOnceOrAfterItsTimeOut) {
+    for (int timeout : {0, 2}) {
+        SCOPED_TRACE(timeout);
+        WriteSetting("Main", "AutoAnswer", "1");
+        WriteSetting("Main", "AutoAnswerTimeout", std::to_string(timeout));
+        StartOpened();
+        const auto offered = std::chrono::steady_clock::now();
+        Offer(0x101, "555");
+        ASSERT_TRUE(WaitForRows({"555"}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Responses(0x101).empty(); }, 6000));
+        const auto waited = std::chrono::steady_clock::now() - offered;
+        EXPECT_EQ(Responses(0x101), std::vector<int>{0});
+        EXPECT_EQ(Alerted(0x101), timeout == 0 ? 0u : 1u);
+        EXPECT_GE(waited, std::chrono::seconds(timeout));
+        form.reset();
+        driver->Reset();
+        driver->SetResponder(scripted::ConfirmRequests());
+        std::filesystem::remove(folder("resources") + "libkorvex.so");
+    }
+}
+
+TEST_F(CallEventsTest, ThirdDriverErrorClosesEverythingUnlessASpeechPathCameInBetween) {
+    UnopenableSound noSound;
+    StartOpened();
+    driver->SetFatalText("driver state lost");
+    Offer(0x101, "555");
+    ASSERT_TRUE(WaitForRows({"555"}));
+    int errors = 0;
+    auto fail = [&] {
+        driver->FailCall(scripted::Call::GetMessage, 0x1108);
+        Indicate(0x08, Join({Dword(0x101), {0, 0}, {0}})); // wakes the receive thread
+        ++errors;
+    };
+    auto* memo = Child<QPlainTextEdit>(form.get(), "MemoSIP");
+    auto errorLines = [&] { return memo->toPlainText().count("OnCapiError"); };
+    for (int i = 0; i < 2; ++i) {
+        fail();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return errorLines() == errors; }));
+    }
+    EXPECT_NE(form->findChild<QMessageBox*>("ExternalError"), nullptr);
+    // A working speech path ends the run of errors.
+    form->btConnectClick();
+    Active(0x101);
+    B3Active(0x10101);
+    ASSERT_TRUE(WaitForLog("Status: Cannot open the speaker"));
+    for (int i = 0; i < 2; ++i) {
+        fail();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return errorLines() == errors; }));
+    }
+    EXPECT_EQ(Captions(), QStringList{"555"});
+    EXPECT_EQ(driver->Calls(scripted::Call::Release), 0);
+    fail();
+    EXPECT_TRUE(WaitForRows({}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return driver->Calls(scripted::Call::Release) == 1; }));
+}
+
+TEST_F(CallEventsTest, PasswordPromptAnswersTheDriverAndKeepsThePasswordOnlyInTheProfile) {
+    StartOpened();
+    auto korv = [&](uint8_t function, const Bytes& data) {
+        Indicate(0xFF, Join({{1, 0, 0, 0, 'K', 'O', 'R', 'V', function}, data}));
+    };
+    korv(13, Struct("Password for 100@example.org"));
+    QDialog* prompt = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        prompt = form->findChild<QDialog*>("PasswordPrompt");
+        return prompt && prompt->isVisible();
+    }));
+    EXPECT_EQ(Child<QLabel>(prompt, "lblPrompt")->text(), "Password for 100@example.org");
+    Child<QLineEdit>(prompt, "edtPromptPassword")->setText("s3cret-word");
+    Child<QCheckBox>(prompt, "cbSavePassword")->setChecked(true);
+    const size_t before = Puts(0xFF, 0x80).size();
+    prompt->accept();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Puts(0xFF, 0x80).size() > before; }));
+
+    // Registered after the prompt: the password goes into the profile, scrambled.
+    korv(2, Join({{2}, Struct("100@example.org"), Struct(""), {1, 0}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->StatusText().contains("100@example.org"); }));
+    platform::IniFile profiles(folder("data") + "korvex.ini");
+    EXPECT_FALSE(profiles.ReadString("Home", "PWD", "").empty());
+    EXPECT_EQ(profiles.ReadString("Home", "Password", ""), "");
+    ASSERT_TRUE(WaitForLog("Status: 100@example.org"));
+    const QString log = Child<QPlainTextEdit>(form.get(), "MemoSIP")->toPlainText();
+    EXPECT_FALSE(log.contains("s3cret-word"));
+
+    // An empty prompt closes the dialog.
+    korv(13, Struct(""));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !prompt->isVisible(); }));
+}
+
+TEST_F(CallEventsTest, NeighboursComeAgeAndGo) {
+    StartOpened();
+    auto* pages = Child<QTabWidget>(form.get(), "Pages");
+    auto* tab = Child<QWidget>(form.get(), "TabNeighbours");
+    auto* list = Child<QTreeWidget>(form.get(), "lvNeighbours");
+    auto neighbour = [&](const std::string& uri, uint32_t ttl) {
+        Indicate(0xFF, Join({{1, 0, 0, 0, 'K', 'O', 'R', 'V', 15}, Struct(uri), Struct("host.local"),
+                             Dword(ttl), Struct("phone 1.0")}));
+    };
+    neighbour("sip:a@host.local", 12);
+    neighbour("sip:b@host.local", 7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->topLevelItemCount() == 2; }));
+    EXPECT_TRUE(pages->isTabVisible(pages->indexOf(tab)));
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "host.local");
+    EXPECT_EQ(list->topLevelItem(0)->text(2), "phone 1.0");
+    EXPECT_EQ(list->topLevelItem(0)->text(3), "12");
+    // Five ticks age both: 7 drops to 2 and goes, 12 stays with 7.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->topLevelItemCount() == 1; }, 8000));
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "sip:a@host.local");
+    EXPECT_EQ(list->topLevelItem(0)->text(3), "7");
+    neighbour("sip:a@host.local", 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->topLevelItemCount() == 0; }));
+    EXPECT_FALSE(pages->isTabVisible(pages->indexOf(tab)));
+}
