@@ -72,15 +72,13 @@ void TMainForm::FormCreate() {
     ui->Pages->setTabVisible(ui->Pages->indexOf(ui->TabForwarding), false);
     ui->Pages->setTabVisible(ui->Pages->indexOf(ui->TabNeighbours), false);
 
-    connect(ui->btConnect, &QToolButton::clicked, this, &TMainForm::btConnectClick);
-    connect(ui->mnuConnect, &QAction::triggered, this, &TMainForm::btConnectClick);
-    connect(ui->cbNumber->lineEdit(), &QLineEdit::returnPressed, this, &TMainForm::btConnectClick);
     connect(ui->mnuCallToURL, &QAction::triggered, this, &TMainForm::mnuCallToURLClick);
     connect(ui->mnuExit, &QAction::triggered, this, &QWidget::close);
     connectSettingsCommands();
 
     ConnectCapiEvents();
     ConnectDriverEvents();
+    ConnectCommands(); // after the driver events' widgets (the message-waiting LED, the neighbours)
     Timer.setInterval(timerPeriodMs);
     connect(&Timer, &QTimer::timeout, this, &TMainForm::TimerTimer);
 }

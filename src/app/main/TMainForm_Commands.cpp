@@ -1,30 +1,108 @@
-// TMainForm: the user's call commands: connect (answer or dial) and hang up.
+// TMainForm: the user's call commands: connect (answer or dial), hang up (or backspace), redial, hold,
+// conference, the feature switches, the call-row menu and the registration LED's clicks. Main thread.
 #include "TMainForm.h"
 
 #include "AudioPump.h"
 #include "CallList.h"
 #include "CallRows.h"
+#include "EventHook.h"
+#include "NumberBox.h"
 #include "ProfileFile.h"
 #include "TFCapi20.h"
 #include "TextUtil.h"
 #include "ui_TMainForm.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTreeWidget>
 
 namespace mainform {
+namespace {
+
+// A left-button release over the widget that was pressed.
+bool isClick(QWidget* widget, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    return mouse->button() == Qt::LeftButton && widget->rect().contains(mouse->position().toPoint());
+}
+
+} // namespace
+
+void TMainForm::ConnectCommands() {
+    connect(ui->btConnect, &QToolButton::clicked, this, &TMainForm::btConnectClick);
+    connect(ui->mnuConnect, &QAction::triggered, this, &TMainForm::btConnectClick);
+    connect(ui->btDisconnect, &QToolButton::clicked, this, &TMainForm::btDisconnectClick);
+    connect(ui->mnuDisconnect, &QAction::triggered, this, &TMainForm::btDisconnectClick);
+    connect(ui->btRedial, &QToolButton::clicked, this, &TMainForm::btRedialClick);
+    connect(ui->btHold, &QToolButton::clicked, this, &TMainForm::btHoldClick);
+    connect(ui->mnuHold, &QAction::triggered, this, &TMainForm::btHoldClick);
+    connect(ui->btConference, &QToolButton::clicked, this, &TMainForm::btConferenceClick);
+    connect(ui->mnuConference, &QAction::triggered, this, &TMainForm::btConferenceClick);
+    // The switches act on every change of their button, so the stored states loaded at start apply too.
+    connect(ui->btDND, &QToolButton::toggled, this, &TMainForm::btDNDClick);
+    connect(ui->btAnonymous, &QToolButton::toggled, this, &TMainForm::btAnonymousClick);
+    connect(ui->btCallWaiting, &QToolButton::toggled, this, &TMainForm::btCallWaitingClick);
+    connect(ui->mnuDND, &QAction::triggered, ui->btDND, &QToolButton::click);
+    connect(ui->mnuAnonymous, &QAction::triggered, ui->btAnonymous, &QToolButton::click);
+    connect(ui->mnuCallWaiting, &QAction::triggered, ui->btCallWaiting, &QToolButton::click);
+
+    popupCalls = new QMenu(this);
+    popupCalls->setObjectName("popupCalls");
+    popupCalls->addAction(ui->mnuCallAnswer);
+    popupCalls->addAction(ui->mnuCallHangup);
+    connect(ui->mnuCallAnswer, &QAction::triggered, this, &TMainForm::btConnectClick);
+    connect(ui->mnuCallHangup, &QAction::triggered, this, &TMainForm::btDisconnectClick);
+    ui->lvCalls->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->lvCalls, &QWidget::customContextMenuRequested, this, &TMainForm::ShowCallMenu);
+
+    TEventHook::Install(LED, [this](QEvent* event) {
+        if (event->type() == QEvent::MouseButtonPress)
+            LEDMouseDown(static_cast<QMouseEvent*>(event));
+        else if (isClick(LED, event))
+            LEDClick();
+        return false;
+    });
+    TEventHook::Install(LED_MWI, [this](QEvent* event) {
+        if (isClick(LED_MWI, event))
+            LED_MWIClick();
+        return false;
+    });
+    connect(lvNeighbours, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* row) {
+        ui->cbNumber->setEditText(row->text(0));
+        btConnectClick();
+    });
+
+    ConnectNumberBox();
+    ConnectDialPad();
+    ConnectDropTargets();
+    ConnectMessages();
+}
 
 void TMainForm::btConnectClick() {
-    const QString typed = ui->cbNumber->currentText().section(" | ", 0, 0).trimmed();
+    QString boxText = ui->cbNumber->currentText().trimmed();
+    if (numberbox::IsSeparator(boxText))
+        boxText.clear();
+    ui->cbNumber->setEditText(boxText);
+    // The text before " | " is what gets dialled; the phone book and web contacts are not looked up yet.
+    const QString typed = numberbox::TypedText(boxText);
     emit ConnectCommand(typed);
     if (!CallList)
         return;
     if (calls::TCallRef current = CallList->ActiveCall(); current && current->State() == calls::Offered) {
+        CloseAlert(current->Handle());
         AcceptCall(current->Handle(), current->MessageNumber(), {});
         return;
     }
-    if (!typed.isEmpty() || callRows->Count() == 0)
+    // An empty call opens the line when no call is listed: the digits typed next go into it.
+    if (!typed.isEmpty() || CallList->Count() == 0)
         CallList->DialCall(typed.toStdString(), OwnNumber());
+    numberbox::RememberDialled(numberHistory, boxText, typed);
     ui->cbNumber->setEditText({});
+    FillNumberBox();
 }
 
 std::string TMainForm::OwnNumber() const {
@@ -35,6 +113,104 @@ std::string TMainForm::OwnNumber() const {
     if (!platform::Trim(profile.UserName).empty())
         return profile.UserName;
     return startup.BaseName;
+}
+
+void TMainForm::btDisconnectClick() {
+    calls::TCallRef current = CallList ? CallList->ActiveCall() : calls::TCallRef{};
+    if (!current) {
+        // Without a call the button is the number box's backspace.
+        QLineEdit* edit = ui->cbNumber->lineEdit();
+        QString text = edit->text();
+        text.chop(1);
+        ui->cbNumber->setEditText(text);
+        edit->setCursorPosition(int(text.size()));
+        return;
+    }
+    const uint32_t handle = current->Handle();
+    CloseAlert(handle);
+    if (callRows->Count() <= 1)
+        CloseSoundDevices();
+    CallList->HangupCall(handle);
+}
+
+void TMainForm::btRedialClick() {
+    // The most recent history entry, else the first phone-book line.
+    for (int i = 0; i < ui->cbNumber->count(); ++i) {
+        if (const QString line = ui->cbNumber->itemText(i); !numberbox::IsSeparator(line)) {
+            ui->cbNumber->setEditText(line);
+            btConnectClick();
+            return;
+        }
+    }
+}
+
+void TMainForm::btHoldClick() {
+    calls::TCallRef current = CallList ? CallList->ActiveCall() : calls::TCallRef{};
+    if (current && !Settings.DisableFeatures) {
+        if (current->IsHeld())
+            current->Retrieve();
+        else
+            current->Hold();
+    }
+    // The driver's status reports set the held state; until then the button shows what was asked for.
+    const bool held = current && current->IsHeld();
+    ui->btHold->setChecked(held);
+    ui->mnuHold->setChecked(held);
+}
+
+void TMainForm::btConferenceClick() {
+    const bool on = ui->btConference->property("Tag").toInt() == 0;
+    ui->btConference->setProperty("Tag", on ? 1 : 0);
+    ui->btConference->setChecked(on);
+    ui->mnuConference->setChecked(on);
+    Settings.Conferenced = on;
+    // The client has no conference request yet: the list still mixes the calls itself.
+    LogStamped(on ? "Conference on" : "Conference off");
+    if (CallList) {
+        if (on)
+            CallList->ConferenceOn();
+        else
+            CallList->ConferenceOff();
+    }
+    const bool holdEnabled = !on && !Settings.DisableFeatures && callRows && callRows->Count() > 0;
+    ui->btHold->setEnabled(holdEnabled);
+    ui->mnuHold->setEnabled(holdEnabled);
+}
+
+void TMainForm::btDNDClick(bool on) { ui->mnuDND->setChecked(on); }
+
+void TMainForm::btAnonymousClick(bool on) {
+    ui->mnuAnonymous->setChecked(on);
+    Capi->Presentation = !on;
+}
+
+void TMainForm::btCallWaitingClick(bool off) { ui->mnuCallWaiting->setChecked(!off); }
+
+void TMainForm::ShowCallMenu(const QPoint& at) {
+    calls::TCallRef current = CallList ? CallList->ActiveCall() : calls::TCallRef{};
+    ui->mnuCallAnswer->setEnabled(current && current->State() == calls::Offered);
+    ui->mnuCallHangup->setEnabled(bool(current));
+    popupCalls->popup(ui->lvCalls->viewport()->mapToGlobal(at));
+}
+
+void TMainForm::LEDMouseDown(QMouseEvent* event) {
+    ledClickSuppressed = event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::ControlModifier);
+    if (ledClickSuppressed)
+        Capi->ListenOff();
+}
+
+void TMainForm::LEDClick() {
+    // For the SIP driver a listen request renews the registration.
+    if (!std::exchange(ledClickSuppressed, false))
+        Capi->ListenRequest();
+}
+
+void TMainForm::LED_MWIClick() {
+    // The mailbox number the last message-waiting report named.
+    if (const QString mailbox = LED_MWI->property("HelpKeyword").toString(); !mailbox.isEmpty()) {
+        ui->cbNumber->setEditText(mailbox);
+        btConnectClick();
+    }
 }
 
 } // namespace mainform

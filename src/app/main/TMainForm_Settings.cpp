@@ -114,12 +114,7 @@ void TMainForm::LoadMainSettings() {
     ConfigPages->SetSampleRate(Settings.SampleRate);
     DebugLog->SetDebugEnabled(Settings.DebugEnabled);
     DebugLog->SetDebugToFile(Settings.DebugToFile);
-    numberHistory.clear();
-    for (const auto& number : Settings.Numbers)
-        numberHistory << QString::fromStdString(number);
-    ui->cbNumber->clear();
-    ui->cbNumber->addItems(numberHistory);
-    ui->cbNumber->setEditText(QString());
+    LoadNumberHistory(Settings.Numbers);
     SetTrayIconVisible(Settings.ShowSystray);
     ui->mnuHideTaskbarIcon->setChecked(Settings.HideTaskbarIcon);
     ShowPage(ui->TabDebug, Settings.ShowMessages, false); // may bring back what HideAllConfig hid
@@ -149,9 +144,7 @@ void TMainForm::SaveMainSettings() {
     Settings.Anonymous = ui->btAnonymous->isChecked();
     Settings.CallWaiting = !ui->btCallWaiting->isChecked();
     Settings.DebugEnabled = ui->mnuDebugEnabled->isChecked();
-    Settings.Numbers.clear();
-    for (const auto& number : numberHistory)
-        Settings.Numbers.push_back(number.toStdString());
+    Settings.Numbers = SavedNumberHistory();
     Settings.ShowSystray = ui->mnuShowSystrayIcon->isChecked();
     Settings.HideTaskbarIcon = ui->mnuHideTaskbarIcon->isChecked();
     Settings.ShowMessages = tabShown(ui->Pages, ui->TabDebug);
