@@ -6,12 +6,15 @@
 #include "ProfileFile.h"
 #include "ProgramPath.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdlib>
+#include <deque>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <netinet/in.h>
 #include <sstream>
 #include <sys/socket.h>
@@ -26,6 +29,18 @@ std::string& peersFolder()
 {
     static std::string folder = KORVEX_PEERS_DIR;
     return folder;
+}
+
+bool udpFree(int port)
+{
+    const int udp = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool free = bind(udp, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    close(udp);
+    return free;
 }
 } // namespace
 
@@ -77,7 +92,14 @@ void WriteProfile(const profiles::TProfile& profile)
 
 int FreePort()
 {
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    // A sipp media port takes four (audio and video RTP, each with RTCP above it), and a peer's
+    // ports are all chosen before any is bound: the block above a port must be free, and ports
+    // handed out lately stay that far apart.
+    constexpr int Block = 4;
+    static std::mutex lock;
+    static std::deque<int> recent;
+    const std::lock_guard guard(lock);
+    for (int attempt = 0; attempt < 100; ++attempt) {
         const int udp = socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -90,9 +112,19 @@ int FreePort()
         const int port = ntohs(addr.sin_port);
         close(tcp);
         close(udp);
-        // Media ports of sipp use the next port too (RTCP), keep away from odd neighbours.
-        if (tcpFree && port < 60000)
-            return port;
+        if (!tcpFree || port >= 60000)
+            continue;
+        if (std::any_of(recent.begin(), recent.end(), [port](int r) { return std::abs(port - r) < Block; }))
+            continue;
+        bool blockFree = true;
+        for (int next = port + 1; next < port + Block && blockFree; ++next)
+            blockFree = udpFree(next);
+        if (!blockFree)
+            continue;
+        recent.push_back(port);
+        if (recent.size() > 16)
+            recent.pop_front();
+        return port;
     }
     return 0;
 }

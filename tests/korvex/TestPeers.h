@@ -21,7 +21,8 @@ std::string PrepareDataFolder();
 profiles::TProfile MakeProfile(const std::string& user, const std::string& password, int kamailioPort);
 void WriteProfile(const profiles::TProfile& profile);
 
-// A UDP (and TCP) port on 127.0.0.1 that is free now.
+// A UDP (and TCP) port on 127.0.0.1 that is free now, with the three UDP ports above it (a sipp
+// media port's block), and not within that distance of the last ports handed out.
 int FreePort();
 // The port of the kamailio the fixture started; 0 when none.
 int KamailioPort();
