@@ -236,3 +236,61 @@ TEST_F(CallEventsTest, NeighboursComeAgeAndGo) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->topLevelItemCount() == 0; }));
     EXPECT_FALSE(pages->isTabVisible(pages->indexOf(tab)));
 }
+
+TEST_F(CallEventsTest, CurrentCallStatisticsFillTheStatisticsPageAndSecurityPictures) {
+    UnopenableSound noSound;
+    StartOpened();
+    Offer(0x101, "555");
+    ASSERT_TRUE(WaitForRows({"555"}));
+    form->btConnectClick();
+    Active(0x101);
+    // Received 100 packets, 16000 bytes, jitter 2.5, 3 lost; sent 90, 14400; buffers 1600 and 800 bytes;
+    // encrypted, TLS; sent jitter 3.7, 4 lost; loss detail 5; ZRTP text.
+    Bytes record = Join({{0x01, 0x01, 0, 0, 'K', 'O', 'R', 'V', 10}});
+    for (uint32_t v : {100u, 16000u, 25u, 3u, 90u, 14400u, 1600u, 800u, 1u, 2u, 37u, 4u, 5u})
+        record = Join({record, Dword(v)});
+    Indicate(0xFF, Join({record, Struct("abcd")}));
+    auto* pages = Child<QTabWidget>(form.get(), "Pages");
+    pages->setCurrentWidget(Child<QWidget>(form.get(), "TabConfig"));
+    Child<QTabWidget>(form.get(), "PageConfig")->setCurrentWidget(Child<QWidget>(form.get(), "TabStatistics"));
+    auto text = [&](const char* name) { return Child<QLineEdit>(form.get(), name)->text(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text("edtNumberReceivedPackets") == "100"; }));
+    const std::pair<const char*, QString> fields[] = {
+        {"edtNumberReceivedBytes", "16000"}, {"edtNumberSentPackets", "90"},  {"edtNumberSentBytes", "14400"},
+        {"edtReceivedJitter", "2.5"},        {"edtSentJitter", "3.7"},        {"edtReceivedPacketLoss", "3 (5)"},
+        {"edtSentPacketLoss", "4"},          {"edtReceiveBufferSize", "100 + 0"}, {"edtSendBufferSize", "50"}};
+    for (const auto& [name, value] : fields)
+        EXPECT_EQ(text(name), value) << name;
+    auto* encrypted = Child<QLabel>(form.get(), "imgEncrypted");
+    EXPECT_TRUE(encrypted->isVisible());
+    EXPECT_EQ(encrypted->toolTip(), "ZRTP: abcd");
+    EXPECT_EQ(Child<QLabel>(form.get(), "imgTLS")->toolTip(), "TLS");
+
+    Clear(0x101);
+    ASSERT_TRUE(WaitForRows({}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text("edtNumberReceivedPackets").isEmpty(); }));
+    EXPECT_EQ(text("edtReceiveBufferSize"), "0 + 0");
+    EXPECT_EQ(Child<QLabel>(form.get(), "lbReceivedRate")->text(), "?");
+    EXPECT_FALSE(encrypted->isVisible());
+}
+
+TEST_F(CallEventsTest, ConferenceOfTheLastExitComesBackOnceTheServicesAreKnown) {
+    // The supported-services query is confirmed with hold, transfer, conference and the rest.
+    driver->SetResponder([](const scripted::Message& put) -> std::vector<scripted::Message> {
+        if (scripted::CommandOf(put) == 0x80 && scripted::SubcommandOf(put) == 0x80 && put.size() >= 17 &&
+            put[12] == 3 && put[15] == 0)
+            return {scripted::MakeMessage(1, 0x80, 0x81, scripted::NumberOf(put),
+                                          Join({Dword(1), {0, 0, 3, 0}, {9, 0, 0, 6, 0, 0, 0xB5, 0x01, 0, 0}}))};
+        return scripted::ConfirmRequests()(put);
+    });
+    for (bool conferenced : {false, true}) {
+        SCOPED_TRACE(conferenced);
+        WriteSetting("Main", "Conferenced", conferenced ? "1" : "0");
+        StartOpened();
+        auto* conference = Child<QToolButton>(form.get(), "btConference");
+        EXPECT_TRUE(WaitForLog("Facility Confirm (Supplementary Services)"));
+        EXPECT_EQ(conference->isChecked(), conferenced);
+        form.reset();
+        std::filesystem::remove(folder("resources") + "libkorvex.so");
+    }
+}

@@ -275,6 +275,11 @@ void TMainForm::CapiStatus(uint32_t handle, TCallStatus Status) {
     case TCallStatus::RetrieveNotify:
         CallList->RemoteHoldStatus(handle, false);
         break;
+    case TCallStatus::GetSupplementServicesNotify:
+        // The conference the user had at the last exit comes back.
+        if (Settings.Conferenced && !ui->btConference->isChecked())
+            btConferenceClick();
+        break;
     default:
         break;
     }
