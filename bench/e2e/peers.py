@@ -220,9 +220,11 @@ class Callwright:
                 shutil.copy2(os.path.join(os.path.dirname(program), name), folder)
         with open(os.path.join(folder, "settings.ini"), "w") as f:
             f.write("[Location]\nUserSpecific=0\n")
+        # No debug lines, as baresip runs without its verbose log: the debug page would otherwise grow
+        # by every call's messages up to its limit of lines.
         with open(os.path.join(folder, "callwright.ini"), "w") as f:
             f.write("[Main]\nAutoAnswer=1\nAutoAnswerTimeout=0\nCloseDontAskAgain=1\n"
-                    "SaveAutoAnswerDontAskAgain=1\nDebugToFile=0\n"
+                    "SaveAutoAnswerDontAskAgain=1\nDebugEnabled=0\nDebugToFile=0\n"
                     f"[Sound]\nWaveIn={mic}\nWaveOut={ear}\n")
         # The program stores the password scrambled once its pages save the profile; a test account
         # on loopback may start from the plain key.
