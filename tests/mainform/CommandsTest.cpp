@@ -83,30 +83,34 @@ const QString separator(16, '-');
 
 TEST_F(CommandsTest, DialsFromTheBoxAPickedLineAndACallLink) {
     struct Case {
-        const char* Name;
-        std::function<void(TMainForm&, QComboBox*)> Dial;
+        QString Text; // typed into the box, or a call link
+        bool Link;
         std::string Called;
         QString History;
     };
     const Case cases[] = {
-        {"typed number", [](TMainForm& f, QComboBox* b) { b->setEditText(" 0301234 "); f.btConnectClick(); },
-         "0301234", "0301234"},
-        {"picked line", [](TMainForm& f, QComboBox* b) { b->setEditText("0309 | Bob | Work"); f.btConnectClick(); },
-         "0309", "0309 | Bob | Work"},
-        {"call link", [](TMainForm& f, QComboBox*) { f.DialFromText("sip:bob@127.0.0.1"); }, "bob@127.0.0.1",
-         "bob@127.0.0.1"},
+        {" 0301234 ", false, "0301234", "0301234"},
+        {"0309 | Bob | Work", false, "0309", "0309 | Bob | Work"}, // a picked line: the number is dialled
+        {"sip:bob@127.0.0.1", true, "bob@127.0.0.1", "bob@127.0.0.1"},
     };
     Open();
+    size_t calls = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        c.Dial(*form, box);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Dialled().size() == size_t(dialled); }));
+        SCOPED_TRACE(c.Text.toStdString());
+        ++calls;
+        if (c.Link) {
+            form->DialFromText(c.Text);
+        } else {
+            box->setEditText(c.Text);
+            form->btConnectClick();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Dialled().size() == calls; }));
         EXPECT_EQ(Dialled().back().Called, c.Called);
         EXPECT_EQ(Dialled().back().Calling, "alice"); // the profile's user name without a phone number
         EXPECT_EQ(box->currentText(), "");
         EXPECT_EQ(box->itemText(0), c.History);
         // The confirmation gives the call its PLCI; each call is cleared before the next.
-        const uint32_t plci = 0x01 | uint32_t(dialled) << 8;
+        const uint32_t plci = 0x01 | uint32_t(calls) << 8;
         ASSERT_TRUE(WaitForRows({QString::fromStdString(c.Called)}));
         Clear(plci);
         ASSERT_TRUE(WaitForRows({}));
@@ -135,12 +139,14 @@ TEST_F(CommandsTest, NumberBoxEdgeCases) {
         size_t Dialled;
     };
     const Case cases[] = {
-        {"empty box, no call: an empty call opens the line",
-         [this] { form->btConnectClick(); }, "", 1},
-        {"empty box with a call listed: nothing dialled",
-         [this] { form->btConnectClick(); }, "", 1},
+        {"empty box, no call: an empty call opens the line", [this] { form->btConnectClick(); }, "", 1},
+        {"empty box with a call listed: nothing dialled", [this] { form->btConnectClick(); }, "", 1},
         {"separator line dialled: emptied first",
-         [this] { box->setEditText(separator); form->btConnectClick(); }, "", 1},
+         [this] {
+             box->setEditText(separator);
+             form->btConnectClick();
+         },
+         "", 1},
         {"hang-up without a current call is a backspace",
          [this] {
              Clear(0x101);
@@ -149,8 +155,8 @@ TEST_F(CommandsTest, NumberBoxEdgeCases) {
              Click("btDisconnect");
          },
          "12", 1},
-        {"separator picked from the list empties the box",
-         [this] { emit box->textActivated(separator); }, "", 1},
+        {"separator picked from the list empties the box", [this] { emit box->textActivated(separator); }, "",
+         1},
         {"right click on 7 offers 7 P Q R S; Q enters q",
          [this] {
              auto* seven = Child<QToolButton>(form.get(), "Button7");
@@ -173,8 +179,8 @@ TEST_F(CommandsTest, NumberBoxEdgeCases) {
              Click("Button12");
          },
          "q-#", 1},
-        {"a digit key typed into the call list acts as its button",
-         [this] { QTest::keyClick(lvCalls, '*'); }, "q-#*", 1},
+        {"a digit key typed into the call list acts as its button", [this] { QTest::keyClick(lvCalls, '*'); },
+         "q-#*", 1},
     };
     Open();
     for (const Case& c : cases) {
@@ -208,8 +214,8 @@ TEST_F(CommandsTest, HistoryOrderFilterAndDeleteAcrossARestart) {
     // Typing filters by the text before the caret; separators stay.
     QTest::keyClicks(box->lineEdit(), "name 1");
     EXPECT_EQ(Lines(), QStringList({"n17 | Name 17", "n16 | Name 16", "n15 | Name 15", "n14 | Name 14",
-                                    "n13 | Name 13", "n12 | Name 12", "n11 | Name 11", "n10 | Name 10", separator,
-                                    separator}));
+                                    "n13 | Name 13", "n12 | Name 12", "n11 | Name 11", "n10 | Name 10",
+                                    separator, separator}));
     EXPECT_EQ(box->toolTip(), "name 1");
 
     // Delete on a highlighted history line while the list is down removes that entry.
@@ -274,7 +280,8 @@ TEST_F(CommandsTest, FeatureSwitchesFollowTheirButtons) {
     EXPECT_EQ(Dialled().back().Presentation & 0x20, 0) << "allowed";
 
     // Each switch and its menu twin show the same state.
-    for (const auto& [button, item] : {std::pair{"btDND", "mnuDND"}, std::pair{"btAnonymous", "mnuAnonymous"}}) {
+    for (const auto& [button, item] :
+         {std::pair{"btDND", "mnuDND"}, std::pair{"btAnonymous", "mnuAnonymous"}}) {
         Click(button);
         EXPECT_TRUE(Child<QToolButton>(form.get(), button)->isChecked());
         EXPECT_TRUE(Child<QAction>(form.get(), item)->isChecked()) << item;

@@ -3,7 +3,9 @@
 
 namespace mainform::numberbox {
 
-QString TypedText(const QString& boxText) { return boxText.section(QStringLiteral(" | "), 0, 0).trimmed(); }
+QString TypedText(const QString& boxText) {
+    return boxText.section(QStringLiteral(" | "), 0, 0).trimmed();
+}
 
 void RememberDialled(QStringList& history, const QString& boxText, const QString& typed) {
     if (boxText.isEmpty())

@@ -9,7 +9,9 @@ namespace mainform::numberbox {
 
 // The line between the history and the phone book, and after the phone book.
 inline const QString SeparatorLine = QStringLiteral("----------------");
-inline bool IsSeparator(const QString& line) { return line == SeparatorLine; }
+inline bool IsSeparator(const QString& line) {
+    return line == SeparatorLine;
+}
 
 // The text before the first " | " of a box line (a picked list line keeps its number part), trimmed.
 QString TypedText(const QString& boxText);

@@ -177,14 +177,18 @@ void TMainForm::btConferenceClick() {
     ui->mnuHold->setEnabled(holdEnabled);
 }
 
-void TMainForm::btDNDClick(bool on) { ui->mnuDND->setChecked(on); }
+void TMainForm::btDNDClick(bool on) {
+    ui->mnuDND->setChecked(on);
+}
 
 void TMainForm::btAnonymousClick(bool on) {
     ui->mnuAnonymous->setChecked(on);
     Capi->Presentation = !on;
 }
 
-void TMainForm::btCallWaitingClick(bool off) { ui->mnuCallWaiting->setChecked(!off); }
+void TMainForm::btCallWaitingClick(bool off) {
+    ui->mnuCallWaiting->setChecked(!off);
+}
 
 void TMainForm::ShowCallMenu(const QPoint& at) {
     calls::TCallRef current = CallList ? CallList->ActiveCall() : calls::TCallRef{};
@@ -194,7 +198,8 @@ void TMainForm::ShowCallMenu(const QPoint& at) {
 }
 
 void TMainForm::LEDMouseDown(QMouseEvent* event) {
-    ledClickSuppressed = event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::ControlModifier);
+    ledClickSuppressed =
+        event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::ControlModifier);
     if (ledClickSuppressed)
         Capi->ListenOff();
 }

@@ -20,8 +20,9 @@ constexpr char dialPadKeys[] = "123456789*0#"; // Button1 to Button12
 }
 
 void TMainForm::ConnectDialPad() {
-    QToolButton* buttons[] = {ui->Button1, ui->Button2, ui->Button3, ui->Button4,  ui->Button5,  ui->Button6,
-                              ui->Button7, ui->Button8, ui->Button9, ui->Button10, ui->Button11, ui->Button12};
+    QToolButton* buttons[] = {ui->Button1, ui->Button2,  ui->Button3,  ui->Button4,
+                              ui->Button5, ui->Button6,  ui->Button7,  ui->Button8,
+                              ui->Button9, ui->Button10, ui->Button11, ui->Button12};
     for (int i = 0; i < 12; ++i) {
         QToolButton* button = buttons[i];
         button->setProperty("DialPadButton", i + 1);
@@ -69,10 +70,13 @@ void TMainForm::ShowDialPopup(QToolButton* button, const QPoint& at) {
     popupDial->popup(button->mapToGlobal(at));
 }
 
-void TMainForm::popupDialButtonClick(const QString& entry) { DoDigit(numberbox::EnteredText(entry)); }
+void TMainForm::popupDialButtonClick(const QString& entry) {
+    DoDigit(numberbox::EnteredText(entry));
+}
 
 bool TMainForm::lvCallsKeyPress(QKeyEvent* event) {
-    const qsizetype index = event->text().size() == 1 ? QLatin1String(dialPadKeys).indexOf(event->text()) : -1;
+    const qsizetype index =
+        event->text().size() == 1 ? QLatin1String(dialPadKeys).indexOf(event->text()) : -1;
     if (index < 0)
         return false;
     DigitClick(ui->DialPad->findChild<QToolButton*>("Button" + QString::number(index + 1)));

@@ -50,7 +50,9 @@ void TMainForm::btSendClick() {
     edtSMSNumberChange();
 }
 
-void TMainForm::btClearMessagesClick() { ui->RichMessages->clear(); }
+void TMainForm::btClearMessagesClick() {
+    ui->RichMessages->clear();
+}
 
 void TMainForm::AppendMessage(const QString& number, const QString& text) {
     QTextEdit* page = ui->RichMessages;
