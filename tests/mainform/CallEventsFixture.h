@@ -34,7 +34,9 @@ protected:
         lvCalls = Child<QTreeWidget>(form.get(), "lvCalls");
     }
 
-    static Bytes Dword(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+    static Bytes Dword(uint32_t v) {
+        return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    }
     static Bytes Struct(const std::string& text, Bytes head = {}) {
         Bytes s{uint8_t(head.size() + text.size())};
         s.insert(s.end(), head.begin(), head.end());
@@ -54,8 +56,16 @@ protected:
     // CONNECT_IND: voice, the called number, the caller's number and optional name (calling subaddress).
     void Offer(uint32_t plci, const std::string& calling, const std::string& called = "100",
                const std::string& name = "") {
-        Indicate(0x02, Join({Dword(plci), {16, 0}, Struct(called, {0x80}), Struct(calling, {0x00, 0x80}),
-                             {0}, name.empty() ? Bytes{0} : Struct(name, {0x80}), {0}, {0}, {0}, {0}}));
+        Indicate(0x02, Join({Dword(plci),
+                             {16, 0},
+                             Struct(called, {0x80}),
+                             Struct(calling, {0x00, 0x80}),
+                             {0},
+                             name.empty() ? Bytes{0} : Struct(name, {0x80}),
+                             {0},
+                             {0},
+                             {0},
+                             {0}}));
     }
     void Active(uint32_t plci) { Indicate(0x03, Join({Dword(plci), {0, 0, 0}})); }
     void B3Active(uint32_t ncci) { Indicate(0x83, Join({Dword(ncci), {0}})); }

@@ -26,7 +26,9 @@ constexpr int StateImageRole = 0x0101;
 // Speech devices that cannot open: the sound server named here does not exist.
 class UnopenableSound {
 public:
-    UnopenableSound() : saved(qgetenv("PULSE_SERVER")) { qputenv("PULSE_SERVER", "unix:/nonexistent/native"); }
+    UnopenableSound() : saved(qgetenv("PULSE_SERVER")) {
+        qputenv("PULSE_SERVER", "unix:/nonexistent/native");
+    }
     ~UnopenableSound() { saved.isNull() ? qunsetenv("PULSE_SERVER") : qputenv("PULSE_SERVER", saved); }
 
 private:
@@ -53,7 +55,8 @@ TEST_F(CallEventsTest, IncomingCallRingsIsAnsweredFromTheAlertAndStaysUpWithoutS
     EXPECT_EQ(Responses(0x101), std::vector<int>{0});
     EXPECT_EQ(ShownAlert(), nullptr);
     Active(0x101);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lvCalls->topLevelItem(0)->data(0, StateImageRole).toInt() == 4; }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return lvCalls->topLevelItem(0)->data(0, StateImageRole).toInt() == 4; }));
     B3Active(0x10101);
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->StatusText().startsWith("Cannot open the speaker"); }))
         << form->StatusText().toStdString();
@@ -218,8 +221,11 @@ TEST_F(CallEventsTest, NeighboursComeAgeAndGo) {
     auto* tab = Child<QWidget>(form.get(), "TabNeighbours");
     auto* list = Child<QTreeWidget>(form.get(), "lvNeighbours");
     auto neighbour = [&](const std::string& uri, uint32_t ttl) {
-        Indicate(0xFF, Join({{1, 0, 0, 0, 'K', 'O', 'R', 'V', 15}, Struct(uri), Struct("host.local"),
-                             Dword(ttl), Struct("phone 1.0")}));
+        Indicate(0xFF, Join({{1, 0, 0, 0, 'K', 'O', 'R', 'V', 15},
+                             Struct(uri),
+                             Struct("host.local"),
+                             Dword(ttl),
+                             Struct("phone 1.0")}));
     };
     neighbour("sip:a@host.local", 12);
     neighbour("sip:b@host.local", 7);
@@ -252,13 +258,19 @@ TEST_F(CallEventsTest, CurrentCallStatisticsFillTheStatisticsPageAndSecurityPict
     Indicate(0xFF, Join({record, Struct("abcd")}));
     auto* pages = Child<QTabWidget>(form.get(), "Pages");
     pages->setCurrentWidget(Child<QWidget>(form.get(), "TabConfig"));
-    Child<QTabWidget>(form.get(), "PageConfig")->setCurrentWidget(Child<QWidget>(form.get(), "TabStatistics"));
+    Child<QTabWidget>(form.get(), "PageConfig")
+        ->setCurrentWidget(Child<QWidget>(form.get(), "TabStatistics"));
     auto text = [&](const char* name) { return Child<QLineEdit>(form.get(), name)->text(); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return text("edtNumberReceivedPackets") == "100"; }));
-    const std::pair<const char*, QString> fields[] = {
-        {"edtNumberReceivedBytes", "16000"}, {"edtNumberSentPackets", "90"},  {"edtNumberSentBytes", "14400"},
-        {"edtReceivedJitter", "2.5"},        {"edtSentJitter", "3.7"},        {"edtReceivedPacketLoss", "3 (5)"},
-        {"edtSentPacketLoss", "4"},          {"edtReceiveBufferSize", "100 + 0"}, {"edtSendBufferSize", "50"}};
+    const std::pair<const char*, QString> fields[] = {{"edtNumberReceivedBytes", "16000"},
+                                                      {"edtNumberSentPackets", "90"},
+                                                      {"edtNumberSentBytes", "14400"},
+                                                      {"edtReceivedJitter", "2.5"},
+                                                      {"edtSentJitter", "3.7"},
+                                                      {"edtReceivedPacketLoss", "3 (5)"},
+                                                      {"edtSentPacketLoss", "4"},
+                                                      {"edtReceiveBufferSize", "100 + 0"},
+                                                      {"edtSendBufferSize", "50"}};
     for (const auto& [name, value] : fields)
         EXPECT_EQ(text(name), value) << name;
     auto* encrypted = Child<QLabel>(form.get(), "imgEncrypted");
@@ -279,8 +291,9 @@ TEST_F(CallEventsTest, ConferenceOfTheLastExitComesBackOnceTheServicesAreKnown) 
     driver->SetResponder([](const scripted::Message& put) -> std::vector<scripted::Message> {
         if (scripted::CommandOf(put) == 0x80 && scripted::SubcommandOf(put) == 0x80 && put.size() >= 17 &&
             put[12] == 3 && put[15] == 0)
-            return {scripted::MakeMessage(1, 0x80, 0x81, scripted::NumberOf(put),
-                                          Join({Dword(1), {0, 0, 3, 0}, {9, 0, 0, 6, 0, 0, 0xB5, 0x01, 0, 0}}))};
+            return {
+                scripted::MakeMessage(1, 0x80, 0x81, scripted::NumberOf(put),
+                                      Join({Dword(1), {0, 0, 3, 0}, {9, 0, 0, 6, 0, 0, 0xB5, 0x01, 0, 0}}))};
         return scripted::ConfirmRequests()(put);
     });
     for (bool conferenced : {false, true}) {

@@ -40,7 +40,9 @@ void TCallRows::AddRow(calls::TCall& call) {
         OnRowAdded(call, row);
 }
 
-void TCallRows::RefreshRow(calls::TCall& call) { Refresh(call); }
+void TCallRows::RefreshRow(calls::TCall& call) {
+    Refresh(call);
+}
 
 bool TCallRows::Refresh(calls::TCall& call) {
     QTreeWidgetItem* row = RowOf(call.Handle());
@@ -72,7 +74,9 @@ QTreeWidgetItem* TCallRows::RowOf(uint32_t handle) const {
     return nullptr;
 }
 
-int TCallRows::Count() const { return view->topLevelItemCount(); }
+int TCallRows::Count() const {
+    return view->topLevelItemCount();
+}
 
 uint32_t TCallRows::HandleAt(int index) const {
     return view->topLevelItem(index)->data(ColumnCaption, HandleRole).toUInt();

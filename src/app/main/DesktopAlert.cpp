@@ -11,8 +11,8 @@
 namespace mainform {
 
 TDesktopAlert::TDesktopAlert(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                         Qt::WindowDoesNotAcceptFocus),
+    : QWidget(owner,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       header(new QLabel(this)), picture(new QLabel(this)), message(new QLabel(this)) {
     setObjectName("DesktopAlert");
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -52,11 +52,21 @@ TDesktopAlert::TDesktopAlert(QWidget* owner)
     setMinimumWidth(260);
 }
 
-void TDesktopAlert::SetHeader(const QString& text) { header->setText(text); }
-void TDesktopAlert::SetMessage(const QString& text) { message->setText(text); }
-void TDesktopAlert::SetPicture(const QIcon& icon) { picture->setPixmap(icon.pixmap(32, 32)); }
-QString TDesktopAlert::Header() const { return header->text(); }
-QString TDesktopAlert::Message() const { return message->text(); }
+void TDesktopAlert::SetHeader(const QString& text) {
+    header->setText(text);
+}
+void TDesktopAlert::SetMessage(const QString& text) {
+    message->setText(text);
+}
+void TDesktopAlert::SetPicture(const QIcon& icon) {
+    picture->setPixmap(icon.pixmap(32, 32));
+}
+QString TDesktopAlert::Header() const {
+    return header->text();
+}
+QString TDesktopAlert::Message() const {
+    return message->text();
+}
 
 void TDesktopAlert::ShowAlert() {
     adjustSize();

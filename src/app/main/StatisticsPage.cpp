@@ -4,9 +4,9 @@
 #include "Call.h"
 
 #include <QFormLayout>
-#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 
 namespace mainform {
 
@@ -60,11 +60,13 @@ void TStatisticsPage::Fill(const calls::TCall* call, int32_t queuedOutput, uint3
     edtNumberSentBytes->setText(QString::number(s.SentBytes));
     edtReceivedJitter->setText(QString::number(s.ReceivedJitter, 'f', 1));
     edtSentJitter->setText(QString::number(s.SentJitter, 'f', 1));
-    edtReceivedPacketLoss->setText(QString::number(s.ReceivedLost) + " (" + QString::number(s.ReceivedLost2) + ")");
+    edtReceivedPacketLoss->setText(QString::number(s.ReceivedLost) + " (" + QString::number(s.ReceivedLost2) +
+                                   ")");
     edtSentPacketLoss->setText(QString::number(s.SentLost));
     lbReceivedRate->setText(QString::number(call->ReceivedRate()) + " kbit/s");
     lbSentRate->setText(QString::number(call->SentRate()) + " kbit/s");
-    edtReceiveBufferSize->setText(QString::number(Milliseconds(s.ReceiveBuffer, sampleRate)) + " + " + queued);
+    edtReceiveBufferSize->setText(QString::number(Milliseconds(s.ReceiveBuffer, sampleRate)) + " + " +
+                                  queued);
     edtSendBufferSize->setText(QString::number(Milliseconds(s.SendBuffer, sampleRate)));
 }
 

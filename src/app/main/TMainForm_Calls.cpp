@@ -22,7 +22,8 @@ namespace {
 
 constexpr uint16_t connectConfirmed = 0x81; // NotifyType of a successful CONNECT_CONF
 // Clearing reasons that mean the user did not miss the call.
-constexpr const char* answeredElsewhere[] = {"another application got that call", "26:Non-selected user clearing"};
+constexpr const char* answeredElsewhere[] = {"another application got that call",
+                                             "26:Non-selected user clearing"};
 // A home router reachable under a local name and an alternate one: addresses at either are ours.
 constexpr const char* routerLocalName = "router.lan";
 constexpr const char* routerAlternateName = "router.home";
@@ -39,10 +40,14 @@ void TMainForm::ConnectCallEvents() {
     Capi->OnConnectActive = [this](uint32_t handle, uint16_t) { CapiConnectActive(handle); };
     Capi->OnB3Active = [this](uint32_t handle, uint16_t) { CapiB3Active(handle); };
     Capi->OnDisconnectB3 = [this](uint32_t handle, uint16_t) { CapiDisconnectB3(handle); };
-    Capi->OnDisconnect = [this](uint32_t handle, const std::string& reason) { CapiDisconnect(handle, reason); };
+    Capi->OnDisconnect = [this](uint32_t handle, const std::string& reason) {
+        CapiDisconnect(handle, reason);
+    };
     Capi->OnAutoAnswer = [this](uint32_t handle, uint16_t) { CapiAutoAnswer(handle); };
     Capi->OnStatus = [this](uint32_t handle, TCallStatus status) { CapiStatus(handle, status); };
-    Capi->OnStatistics = [this](uint32_t handle, const TVoIPStatistics& record) { CapiStatistics(handle, record); };
+    Capi->OnStatistics = [this](uint32_t handle, const TVoIPStatistics& record) {
+        CapiStatistics(handle, record);
+    };
     callRows->OnRowAdded = [this](calls::TCall& call, QTreeWidgetItem*) { ShowCall(call); };
     callRows->OnRowRemoved = [this](calls::TCall& call, const QString& caption, bool wasCurrent) {
         CallRowRemoved(call, caption, wasCurrent);
@@ -60,8 +65,8 @@ void TMainForm::CapiConnect(uint32_t handle, uint16_t notifyType) {
     }
     std::erase(answeredCalls, handle & 0xFFFF); // the handle is new to us, whatever used it before
     const std::string rawNumber = Capi->CallingPartyNumber();
-    calls::TCallRef call =
-        CallList->AddIncoming(handle, NumberFromAddress(rawNumber), notifyType, Capi->CallingSubPartyNumber());
+    calls::TCallRef call = CallList->AddIncoming(handle, NumberFromAddress(rawNumber), notifyType,
+                                                 Capi->CallingSubPartyNumber());
     const QString callerText = CallerText(*call);
     const int picture = call->PictureIndex;
     // Refused: do-not-disturb, or the call comes from the number being dialled right now.
@@ -123,7 +128,9 @@ void TMainForm::ReportSpeechDevices() {
         SetStatusText(tr("Cannot open the %1").arg(failed.join(tr(" and the "))));
 }
 
-void TMainForm::CapiDisconnectB3(uint32_t handle) { CallList->B3Disconnected(handle); }
+void TMainForm::CapiDisconnectB3(uint32_t handle) {
+    CallList->B3Disconnected(handle);
+}
 
 void TMainForm::CapiDisconnect(uint32_t handle, const std::string& reason) {
     const bool elsewhere = std::find(std::begin(answeredElsewhere), std::end(answeredElsewhere), reason) !=
@@ -171,7 +178,8 @@ void TMainForm::CallRowRemoved(calls::TCall& call, const QString& caption, bool 
     if (callRows->Count() == 0) {
         // Not under the call list's lock, which the engines' threads may be waiting for.
         QMetaObject::invokeMethod(
-            this, [this] {
+            this,
+            [this] {
                 if (callRows->Count() == 0)
                     CloseSoundDevices();
             },
@@ -223,7 +231,8 @@ std::string TMainForm::NumberFromAddress(const std::string& text) const {
 
 QString TMainForm::CallerText(const calls::TCall& call) {
     const QString number = QString::fromStdString(call.Number());
-    const QString display = TCallRows::Caption(call); // without phone book: the driver's name, else the number
+    const QString display =
+        TCallRows::Caption(call); // without phone book: the driver's name, else the number
     return display != number ? number + "\n\r" + display : number;
 }
 

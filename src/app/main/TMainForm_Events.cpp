@@ -212,15 +212,16 @@ void TMainForm::SavePromptedPassword() {
 
 void TMainForm::DriverSampleRate() {
     const int rate = Capi->SampleRate();
-    const bool known = std::find(app::SampleRates.begin(), app::SampleRates.end(), rate) != app::SampleRates.end();
+    const bool known =
+        std::find(app::SampleRates.begin(), app::SampleRates.end(), rate) != app::SampleRates.end();
     Settings.SampleRate = known ? rate : 8000;
     CheckSampleRateItem();
     // The frames follow the rate; buffers of devices in use are left alone until they close.
     if (AudioPump && !WaveOut->IsOpen() && !WaveIn->IsOpen())
         AudioPump->CreateBuffers();
     const auto samples = audio::SamplesOfRate(uint32_t(Settings.SampleRate)).value_or(audio::TSamples::_8kHz);
-    for (audio::TWaveDevice* engine : std::initializer_list<audio::TWaveDevice*>{
-             WaveIn.get(), WaveOut.get(), WaveFileOut.get()})
+    for (audio::TWaveDevice* engine :
+         std::initializer_list<audio::TWaveDevice*>{WaveIn.get(), WaveOut.get(), WaveFileOut.get()})
         if (engine)
             engine->SetSamples(samples);
 }
@@ -321,7 +322,8 @@ void TMainForm::WMCapiError(int count) {
     LED->setToolTip(tr("registering"));
     if (!fatal.isEmpty()) {
         // Not modal: the driver goes on reporting while the box is up.
-        auto* box = new QMessageBox(QMessageBox::Critical, tr("External DLL exception"), fatal, QMessageBox::Ok, this);
+        auto* box = new QMessageBox(QMessageBox::Critical, tr("External DLL exception"), fatal,
+                                    QMessageBox::Ok, this);
         box->setObjectName("ExternalError");
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setModal(false);

@@ -10,7 +10,9 @@
 
 namespace mainform {
 
-void TMainForm::AddLogLine(const QString& text, bool forced) { DebugLog->AddLogLine(text.toStdString(), forced); }
+void TMainForm::AddLogLine(const QString& text, bool forced) {
+    DebugLog->AddLogLine(text.toStdString(), forced);
+}
 
 void TMainForm::LogStamped(const QString& message) {
     AddLogLine(QString::fromStdString(app::TimeStamp()) + ": " + message);

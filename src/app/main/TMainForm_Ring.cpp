@@ -88,7 +88,8 @@ void TMainForm::PCBeep(int frequency, int milliseconds) {
         speaker.SetBits(audio::TBits::_16);
         speaker.SetStereo(audio::TStereo::disable);
         speaker.SetSamples(audio::TSamples::_8kHz);
-        if (speaker.Open(uint32_t(tone.size() * 2)) != 0 || speaker.Write(tone.data(), uint32_t(tone.size() * 2)) != 0) {
+        if (speaker.Open(uint32_t(tone.size() * 2)) != 0 ||
+            speaker.Write(tone.data(), uint32_t(tone.size() * 2)) != 0) {
             LogStamped("Beep: no output device");
         } else {
             const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds + 500);
