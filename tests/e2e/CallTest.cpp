@@ -38,14 +38,13 @@ double RingToneFrequency(const std::string& path) {
 class E2eCall : public E2eTest {};
 
 TEST_F(E2eCall, DialledFromTheCommandLineAndHungUpByBob) {
-    E2E_REQUIRE(RequireCallCases());
     alice = std::make_unique<TCallwright>(AliceFolder(), AliceProfile(), AliceSettings());
     alice->Start({Uri("bob")});
-    E2E_REQUIRE(WaitReachable("alice"));
+    ASSERT_NO_FATAL_FAILURE(WaitReachable("alice"));
     ASSERT_TRUE(WaitBobEstablished()) << bob->Log() << alice->Log();
     EXPECT_FALSE(alice->WaitForLine("Call row added: ", 5s).empty());
     std::this_thread::sleep_for(500ms);
-    const auto aliceHeard = RecordSpeaker(3s);
+    const auto aliceHeard = RecordSpeaker(4s);
     bob->Command("hangup");
     EXPECT_FALSE(alice->WaitForLine("Call row removed: ", 10s).empty()) << alice->Log();
     ASSERT_TRUE(WaitBobClosed());
@@ -53,13 +52,12 @@ TEST_F(E2eCall, DialledFromTheCommandLineAndHungUpByBob) {
 }
 
 TEST_F(E2eCall, BobCallsAliceRingsAutoAnswersAndAliceHangsUp) {
-    E2E_REQUIRE(RequireCallCases());
     app::TMainSettings settings = AliceSettings();
     settings.AutoAnswer = true;
     settings.AutoAnswerTimeout = 2; // rings that long first
     alice = std::make_unique<TCallwright>(AliceFolder(), AliceProfile(), settings);
     alice->Start();
-    E2E_REQUIRE(WaitReachable("alice"));
+    ASSERT_NO_FATAL_FAILURE(WaitReachable("alice"));
     const double ring = RingToneFrequency(alice->Folder() + "RingIn.wav");
     ASSERT_GT(ring, 0) << "no ring tone beside the program";
 
@@ -73,7 +71,7 @@ TEST_F(E2eCall, BobCallsAliceRingsAutoAnswersAndAliceHangsUp) {
     EXPECT_FALSE(alice->WaitForLine("Call row added: ", 5s).empty());
     EXPECT_GT(audiotest::ToneShare(ringing, 8000, ring), 0.1) << "ring tone of " << ring << " Hz not heard";
     std::this_thread::sleep_for(500ms);
-    const auto aliceHeard = RecordSpeaker(3s);
+    const auto aliceHeard = RecordSpeaker(4s);
     // Closing the program hangs up every call.
     alice->Stop();
     ASSERT_TRUE(WaitBobClosed()) << bob->Log();
@@ -81,14 +79,13 @@ TEST_F(E2eCall, BobCallsAliceRingsAutoAnswersAndAliceHangsUp) {
 }
 
 TEST_F(E2eCall, SecondStartHandsItsCallLinkToTheRunningWindow) {
-    E2E_REQUIRE(RequireCallCases());
     alice = std::make_unique<TCallwright>(AliceFolder(), AliceProfile(), AliceSettings());
     alice->Start();
-    E2E_REQUIRE(WaitReachable("alice"));
+    ASSERT_NO_FATAL_FAILURE(WaitReachable("alice"));
     EXPECT_EQ(alice->RunSecond({"callto:bob"}, 20s), 0);
     ASSERT_TRUE(WaitBobEstablished()) << bob->Log() << alice->Log();
     std::this_thread::sleep_for(500ms);
-    const auto aliceHeard = RecordSpeaker(3s);
+    const auto aliceHeard = RecordSpeaker(4s);
     bob->Command("hangup");
     ASSERT_TRUE(WaitBobClosed());
     EXPECT_FALSE(alice->WaitForLine("Call row removed: ", 10s).empty());

@@ -4,7 +4,6 @@
 #include "PulseTestServer.h"
 #include "Tone.h"
 
-#include <cstdlib>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -92,17 +91,6 @@ void E2eTest::WaitReachable(const std::string& user, std::chrono::seconds limit)
 
 bool E2eTest::WaitAliceRefused(std::chrono::seconds limit) const {
     return audiotest::WaitFor([&] { return aliceRefusals() > refusedBefore; }, limit);
-}
-
-bool CallCasesOn() {
-    const char* on = std::getenv("CALLWRIGHT_E2E_CALLS");
-    return on && *on ? std::string(on) == "1" : CallCasesByDefault;
-}
-
-void E2eTest::RequireCallCases() {
-    if (!CallCasesOn())
-        GTEST_SKIP()
-            << "call cases off until the window's call handling is complete (CALLWRIGHT_E2E_CALLS=1)";
 }
 
 void E2eTest::ExpectStatus(const std::function<bool(const std::string&)>& matches, const std::string& wanted,

@@ -14,14 +14,6 @@
 #include <string>
 #include <vector>
 
-// Runs a fixture step and leaves the case when the step skipped it or failed fatally.
-#define E2E_REQUIRE(step)                                                                                    \
-    do {                                                                                                     \
-        step;                                                                                                \
-        if (IsSkipped() || HasFatalFailure())                                                                \
-            return;                                                                                          \
-    } while (0)
-
 namespace e2etest {
 
 inline constexpr double AliceToneHz = 600; // played into the microphone by the e2e sound server
@@ -29,12 +21,6 @@ inline constexpr double BobToneHz = 1100;
 inline constexpr const char* AliceMicrophone = "CW-E2E-Microphone";
 inline constexpr const char* AliceSpeaker = "CW-Speaker";
 inline constexpr const char* SpeakerMonitor = "cw_speaker.monitor";
-
-// The call cases need the window's whole call handling (the dialled call selected, the ring and the
-// timed auto answer), which is still being built: they run when CALLWRIGHT_E2E_CALLS=1 is set, and by
-// default once this says so.
-inline constexpr bool CallCasesByDefault = false;
-bool CallCasesOn();
 
 class E2eTest : public ::testing::Test {
 protected:
@@ -52,9 +38,7 @@ protected:
     void WaitReachable(const std::string& user, std::chrono::seconds limit = std::chrono::seconds(15));
     // Waits for kamailio to log a refused password of alice since the case began.
     bool WaitAliceRefused(std::chrono::seconds limit = std::chrono::seconds(15)) const;
-    // Skips the case unless the call cases are switched on (CallCasesOn).
-    void RequireCallCases();
-    // Waits until alice's status text matches.
+    // Waits until alice's status text matches (fatal failure otherwise, as the other waits).
     void ExpectStatus(const std::function<bool(const std::string&)>& matches, const std::string& wanted,
                       std::chrono::seconds limit = std::chrono::seconds(15));
     void ExpectRegisteredStatus();

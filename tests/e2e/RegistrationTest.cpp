@@ -11,7 +11,7 @@ TEST_F(E2eRegistration, WrongPasswordIsRefusedWithItsReasonAndTheCorrectedProfil
     alice = std::make_unique<TCallwright>(AliceFolder(), AliceProfile("wrong"), AliceSettings());
     alice->Start();
     ASSERT_TRUE(WaitAliceRefused()) << alice->Log();
-    E2E_REQUIRE(ExpectStatus(
+    ASSERT_NO_FATAL_FAILURE(ExpectStatus(
         [](const std::string& status) { return status.find("not registered <401") != std::string::npos; },
         "the refusal with its reason"));
     EXPECT_FALSE(Reachable("alice"));
@@ -20,7 +20,7 @@ TEST_F(E2eRegistration, WrongPasswordIsRefusedWithItsReasonAndTheCorrectedProfil
     alice->Stop();
     alice->WriteProfile(AliceProfile());
     alice->Start();
-    E2E_REQUIRE(WaitReachable("alice"));
+    ASSERT_NO_FATAL_FAILURE(WaitReachable("alice"));
     ExpectRegisteredStatus();
 }
 
