@@ -236,10 +236,10 @@ TEST_F(CommandsTest, HistoryOrderFilterAndDeleteAcrossARestart) {
 
 TEST_F(CommandsTest, DroppedTextAndRowsAreDialled) {
     Open();
-    auto* text = new QMimeData; // owned by the event
-    text->setText("  0307777\n");
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, text, Qt::LeftButton, Qt::NoModifier);
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, text, Qt::LeftButton, Qt::NoModifier);
+    QMimeData text;
+    text.setText("  0307777\n");
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(form.get(), &enter);
     EXPECT_TRUE(enter.isAccepted());
     QApplication::sendEvent(form.get(), &drop);

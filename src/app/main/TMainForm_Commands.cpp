@@ -59,15 +59,17 @@ void TMainForm::ConnectCommands() {
     ui->lvCalls->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->lvCalls, &QWidget::customContextMenuRequested, this, &TMainForm::ShowCallMenu);
 
-    TEventHook::Install(LED, [this](QEvent* event) {
+    // The hooks see the LEDs' events until the LEDs go, after the window's own part is destroyed: they
+    // look at the event before anything of the window.
+    TEventHook::Install(LED, [this, led = LED](QEvent* event) {
         if (event->type() == QEvent::MouseButtonPress)
             LEDMouseDown(static_cast<QMouseEvent*>(event));
-        else if (isClick(LED, event))
+        else if (isClick(led, event))
             LEDClick();
         return false;
     });
-    TEventHook::Install(LED_MWI, [this](QEvent* event) {
-        if (isClick(LED_MWI, event))
+    TEventHook::Install(LED_MWI, [this, led = LED_MWI](QEvent* event) {
+        if (isClick(led, event))
             LED_MWIClick();
         return false;
     });
