@@ -34,24 +34,24 @@ uint16_t TCapiCallDriver::UserUserRequest(uint32_t plci, const std::string& text
     return capi.UserUserRequest(plci, text);
 }
 
-uint16_t TCapiCallDriver::SendDTMF(uint32_t, const std::string&) {
-    return 1;
+uint16_t TCapiCallDriver::SendDTMF(uint32_t id, const std::string& digits) {
+    return capi.SendDTMF(id, digits);
 }
 
-uint16_t TCapiCallDriver::DtmfListen(uint32_t, bool) {
-    return 1;
+uint16_t TCapiCallDriver::DtmfListen(uint32_t id, bool on) {
+    return capi.DtmfListen(id, on);
 }
 
-uint16_t TCapiCallDriver::HoldRequest(uint32_t) {
-    return 1;
+uint16_t TCapiCallDriver::HoldRequest(uint32_t id) {
+    return capi.HoldRequest(id);
 }
 
-uint16_t TCapiCallDriver::RetrieveRequest(uint32_t) {
-    return 1;
+uint16_t TCapiCallDriver::RetrieveRequest(uint32_t id) {
+    return capi.RetrieveRequest(id);
 }
 
-uint16_t TCapiCallDriver::DeflectRequest(uint32_t, const std::string&) {
-    return 1;
+uint16_t TCapiCallDriver::DeflectRequest(uint32_t id, const std::string& number) {
+    return capi.DeflectRequest(id, number);
 }
 
 uint16_t TCapiCallDriver::SendData(uint32_t ncci, const void* data, uint16_t size) {

@@ -223,6 +223,18 @@ public:
     // controller was already asked since the device opened; otherwise the confirmation raises it.
     uint16_t GetSupportedServices(uint32_t controller);
     uint16_t ListenSupplementaryServices(uint32_t controller, uint32_t mask);
+    // Services of a call. Hold and retrieve are confirmed through OnStatus (HoldConfirm, HoldReject,
+    // RetrieveConfirm); a transfer of a call with speech waits until its B3 connection is cleared.
+    uint16_t HoldRequest(uint32_t PLCI_NCCI);
+    uint16_t RetrieveRequest(uint32_t PLCI_NCCI);
+    uint16_t TransferRequest(uint32_t PLCI_NCCI, uint32_t otherCall);
+    uint16_t ConferenceBegin(uint32_t PLCI_NCCI, uint32_t otherCall);
+    uint16_t ConferenceEnd(uint32_t PLCI_NCCI, uint32_t otherCall);
+    uint16_t DeflectRequest(uint32_t PLCI_NCCI, const std::string& number);
+    // Digits the driver reports (OnDigit) and sends as tones; in-band without DTMF in the driver.
+    uint16_t DtmfListen(uint32_t PLCI_NCCI, bool on);
+    uint16_t SendDTMF(uint32_t PLCI_NCCI, const std::string& digits);
+    uint16_t FacilityResponse(uint32_t PLCI_NCCI, uint16_t selector, uint16_t function, uint16_t messageNumber);
     // The supported-services mask of the last confirmation (0 until then, and after each Register).
     uint32_t SupportedServices() const { return supportedServices_; }
 
@@ -359,6 +371,8 @@ private:
     void HandleManufacturerConf(TCapiMessage& message);
     void HandleManufacturerInd(TCapiMessage& message);
     void HandleFacilityConf(TCapiMessage& message);
+    void HandleFacilityInd(TCapiMessage& message);
+    void SupplementaryServiceIndication(uint32_t id, std::span<const uint8_t> parameter, uint16_t number);
 
     // One connection per PLCI number (bits 8-15 of the identifier). The speech fields (B3Active,
     // handles, FIFO, tone) change under outputLock_; the flags are atomic because the receive thread
@@ -416,6 +430,8 @@ private:
     uint16_t PutSupplementaryService(uint32_t id, uint16_t function, std::span<const uint8_t> data,
                                      const std::string& title);
     void ClearSupportedServices();
+    uint16_t PutDtmfFacility(uint32_t PLCI_NCCI, uint16_t function, const std::string& digits,
+                             const std::string& title, bool traceFailure = true);
 
     // Binding helpers.
     struct TFunctions {
@@ -548,5 +564,6 @@ private:
     // The controller last asked for its services (0 after CloseDevice), and whether the listen request
     // went out since the last supported-services confirmation.
     uint32_t servicesController_ = 0;
+    uint32_t conferencePartner_ = 0; // the other call of the last conference request
     bool servicesListenSent_ = false;
 };

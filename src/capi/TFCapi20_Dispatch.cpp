@@ -48,7 +48,7 @@ std::span<const TCapi20::TDispatchRow> TCapi20::DispatchTable() {
         {Info, Ind, "Info Indication", false, &TCapi20::HandleInfoInd, nullptr},
         {SelectBProtocol, Conf, "Select B Protocol Confirm", true, &TCapi20::HandleSelectBProtocolConf, nullptr},
         {Facility, Conf, "Facility Confirm", false, &TCapi20::HandleFacilityConf, nullptr},
-        {Facility, Ind, "Facility Indication", false, nullptr, nullptr},
+        {Facility, Ind, "Facility Indication", false, &TCapi20::HandleFacilityInd, nullptr},
         {ConnectB3, Conf, "Connect B3 Confirm", false, &TCapi20::HandleConnectB3Conf, nullptr},
         {ConnectB3, Ind, "Connect B3 Indication", true, &TCapi20::HandleConnectB3Ind, nullptr},
         {ConnectB3Active, Ind, "Connect B3 Active Indication", true, &TCapi20::HandleConnectB3ActiveInd, nullptr},

@@ -5,6 +5,7 @@
 
 #include "MainFormFixture.h"
 
+#include "CallRows.h"
 #include "DesktopAlert.h"
 #include "ScriptedCapiDriver.h"
 
@@ -16,6 +17,8 @@
 class CallEventsTest : public MainFormTest {
 protected:
     using Bytes = std::vector<uint8_t>;
+
+    static constexpr int StateImageRole = mainform::TCallRows::StateImageRole;
 
     scripted::TScriptedDriver driver{SCRIPTED_CAPI_DRIVER};
     std::unique_ptr<mainform::TMainForm> form;

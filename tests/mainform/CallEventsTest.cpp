@@ -21,8 +21,6 @@ using namespace mainform;
 
 namespace {
 
-constexpr int StateImageRole = 0x0101;
-
 // Speech devices that cannot open: the sound server named here does not exist.
 class UnopenableSound {
 public:

@@ -361,3 +361,71 @@ TEST_F(CommandsTest, RegistrationLedClickListensAndCtrlPressStopsListening) {
     ASSERT_EQ(listens().size(), atStart + 2);
     EXPECT_EQ(listens().back(), 0u);
 }
+
+// Hold, retrieve, a second call, transfer and DTMF through the driver's FACILITY exchange.
+TEST_F(CommandsTest, SecondCallWaitsForTheHoldThenTransferRetrieveAndDtmf) {
+    // The FACILITY_REQs of one selector addressed to a call (not the controller's services query).
+    const auto facilities = [this](uint16_t selector) {
+        std::vector<scripted::Message> found;
+        for (const auto& m : Puts(0x80, 0x80))
+            if (m.size() > 16 && (m[12] | m[13] << 8) == selector && scripted::DwordAt(m, 8) > 0xFF)
+                found.push_back(m);
+        return found;
+    };
+    const auto function = [](const scripted::Message& m) { return m[15] | m[16] << 8; };
+    // FACILITY_IND of a supplementary service with its info word.
+    const auto service = [this](uint32_t plci, uint8_t code) {
+        Indicate(0x80, Join({Dword(plci), {3, 0}, {5, code, 0, 2, 0, 0}}));
+    };
+    Open();
+    box->setEditText("030");
+    form->btConnectClick();
+    ASSERT_TRUE(WaitForRows({"030"}));
+    Active(0x101);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return lvCalls->topLevelItem(0)->data(0, StateImageRole).toInt() == 3; }));
+
+    // A digit in a connected call is a DTMF tone.
+    Click("Button5");
+    ASSERT_EQ(facilities(1).size(), 1u);
+    EXPECT_EQ(scripted::DwordAt(facilities(1)[0], 8), 0x101u);
+    EXPECT_EQ(function(facilities(1)[0]), 3); // send digits
+    EXPECT_EQ(facilities(1)[0][22], '5');
+
+    // A second dial holds the first call and goes out only once the hold is confirmed.
+    box->setEditText("040");
+    form->btConnectClick();
+    ASSERT_EQ(facilities(3).size(), 1u);
+    EXPECT_EQ(function(facilities(3)[0]), 2); // hold
+    QTest::qWait(200);
+    EXPECT_EQ(dialled, 1);
+    service(0x101, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialled == 2; }));
+    ASSERT_TRUE(WaitForRows({"030", "040"}));
+    EXPECT_EQ(lvCalls->topLevelItem(0)->data(0, StateImageRole).toInt(), 5); // on hold
+
+    // The current call dropped onto the held call's row: explicit call transfer.
+    const QPoint held = lvCalls->visualItemRect(lvCalls->topLevelItem(0)).center();
+    form->lvCallsDragDrop(lvCalls, held);
+    ASSERT_EQ(facilities(3).size(), 2u);
+    EXPECT_EQ(function(facilities(3)[1]), 6); // ECT
+    EXPECT_EQ(scripted::DwordAt(facilities(3)[1], 8), 0x201u);
+    EXPECT_EQ(scripted::DwordAt(facilities(3)[1], 18), 0x101u);
+
+    // Selecting the held call retrieves it; the driver's confirmation brings its speech path back.
+    const size_t b3Before = Puts(0x82, 0x80).size();
+    form->SelectCall(0x101);
+    ASSERT_GE(facilities(3).size(), 3u);
+    EXPECT_EQ(function(facilities(3).back()), 3); // retrieve
+    EXPECT_EQ(scripted::DwordAt(facilities(3).back(), 8), 0x101u);
+    service(0x101, 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Puts(0x82, 0x80).size() == b3Before + 1; }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return lvCalls->topLevelItem(0)->data(0, StateImageRole).toInt() == 3; }));
+    // The hold button holds the current call again.
+    Click("btHold");
+    EXPECT_EQ(function(facilities(3).back()), 2);
+    EXPECT_EQ(scripted::DwordAt(facilities(3).back(), 8), 0x101u);
+    // Each indication was answered.
+    EXPECT_EQ(Puts(0x80, 0x83).size(), 2u);
+}

@@ -166,8 +166,10 @@ void TMainForm::btConferenceClick() {
     ui->btConference->setChecked(on);
     ui->mnuConference->setChecked(on);
     Settings.Conferenced = on;
-    // The client has no conference request yet: the list still mixes the calls itself.
-    LogStamped(on ? "Conference on" : "Conference off");
+    if (on)
+        Capi->ConferenceBegin(0, 0);
+    else
+        Capi->ConferenceEnd(0, 0);
     if (CallList) {
         if (on)
             CallList->ConferenceOn();

@@ -8,6 +8,7 @@
 #include "EventHook.h"
 #include "NumberBox.h"
 #include "TFWaveI.h"
+#include "TFCapi20.h"
 #include "ui_TMainForm.h"
 
 #include <QAbstractItemView>
@@ -126,10 +127,8 @@ void TMainForm::lvCallsDragDrop(QObject* source, const QPoint& at) {
     const uint32_t other = target->data(0, TCallRows::HandleRole).toUInt();
     if ((other & 0xFFFF) == (current->Handle() & 0xFFFF))
         return;
-    // Explicit call transfer joins the two calls; the client has no such request yet.
-    LogStamped(QString("Transfer of call %1 to call %2: not supported")
-                   .arg(current->Handle(), 0, 16)
-                   .arg(other, 0, 16));
+    // Explicit call transfer joins the two calls.
+    Capi->TransferRequest(current->Handle(), other);
 }
 
 bool TMainForm::cbNumberDragOver(QObject* source) const {
