@@ -12,7 +12,7 @@ class QtApplication : public ::testing::Environment {
 public:
     void SetUp() override {
         static int argc = 1;
-        static char name[] = "profiles_ui_test";
+        static char name[] = "callwright_test";
         static char* argv[] = {name, nullptr};
         app = std::make_unique<QApplication>(argc, argv);
     }
