@@ -35,7 +35,10 @@ void TMainForm::runFirstActivation() {
     QApplication::setApplicationName(baseName);
     mainThreadId = std::this_thread::get_id();
     channel = std::make_unique<InstanceChannel>(this);
-    channel->Listen(InstanceSocketPath(QString::fromStdString(startup.RuntimeFolder), baseName));
+    // Without the channel a second start cannot hand over its call link: say so in the log.
+    const QString socketPath = InstanceSocketPath(QString::fromStdString(startup.RuntimeFolder), baseName);
+    if (!channel->Listen(socketPath))
+        LogStamped("Cannot listen for a second start on " + socketPath);
     BuildLanguageMenu();
     LoadMainSettings();
     StartLogFile();
