@@ -51,6 +51,58 @@ std::string parameterText(std::span<const uint8_t> parameter) {
     return text;
 }
 
+// The services and notifications that are only traced.
+const char* logOnlyName(uint16_t function) {
+    switch (function) {
+    case 9:
+        return " CF Activate";
+    case 10:
+        return " CF Deactivate";
+    case 11:
+        return " CF Interrogate Parameters";
+    case 12:
+        return " CF Interrogate Numbers";
+    case 14:
+        return " MCID (Malicious Call Identification)";
+    case 15:
+        return " CCBS request (Completion of Calls to Busy Sub.)";
+    case 16:
+        return " CCBS deactivate";
+    case 17:
+        return " CCBS interrogate";
+    case 18:
+        return " CCBS call";
+    case 0x8005:
+        return " Diversion Activated Notification";
+    case 0x8006:
+        return " CF Activate Notification";
+    case 0x8007:
+        return " CF Deactivate Notification";
+    case 0x8008:
+        return " Diversion Information";
+    case 0x800D:
+        return " CCBS erase call linkage ID";
+    case 0x800E:
+        return " CCBS status";
+    case 0x800F:
+        return " CCBS remote user free";
+    case 0x8010:
+        return " CCBS B-free";
+    case 0x8011:
+        return " CCBS erase";
+    case 0x8012:
+        return " CCBS stop alerting";
+    case 0x8013:
+        return " CCBS info retain";
+    case 0x8014:
+        return " MWI";
+    case 0x8015:
+        return " CCNR info retain";
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 uint16_t TCapi20::HoldRequest(uint32_t PLCI_NCCI) {
@@ -305,9 +357,21 @@ void TCapi20::SupplementaryServiceIndication(uint32_t id, std::span<const uint8_
         AppTrace(" Conference Disconnect Notification");
         status(id, TCallStatus::RetrieveNotify);
         break;
+    case 0x8009:
+        AppTrace(" Call Transfer Alerted Notification");
+        status(id, TCallStatus::TransferAlertedNotify);
+        break;
+    case 0x800A:
+        AppTrace(" Call Transfer Active Notification");
+        status(id, TCallStatus::TransferActiveNotify);
+        break;
     default:
-        // Forwarding, completion of calls and message waiting by facility have no user here yet.
-        AppTrace(" " + hexText(function, 4));
+        // Forwarding, completion of calls and message waiting by facility have no user here yet: named
+        // in the trace only.
+        if (const char* name = logOnlyName(function))
+            function < 0x8000 ? traceResult(name) : AppTrace(name);
+        else
+            AppTrace(" " + hexText(function, 4));
         break;
     }
     FacilityResponse(id, SelectorSupplementaryServices, function, number);

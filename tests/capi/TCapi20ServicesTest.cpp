@@ -1,6 +1,7 @@
 // Supplementary services against the scripted driver: the supported-services query and its
 // confirmation (mask, status, listen request), the profile without the services, and the
-// FACILITY_CONF trace lines.
+// FACILITY_CONF trace lines; the services of a call (hold, retrieve, transfer, conference, DTMF) and
+// the FACILITY_IND that confirm them.
 #include "CapiMessagesFixture.h"
 
 namespace {
@@ -140,3 +141,97 @@ TEST_F(Services, FacilityConfirmTraceLines) {
 }
 
 } // namespace
+
+TEST_F(Services, CallServiceRequestsCarryTheirFunctionAndTheOtherCall) {
+    std::array<uint8_t, 64> profile{};
+    profile[0] = 1;
+    profile[4] = 0x18; // DTMF and supplementary services
+    driver->SetProfile(1, profile);
+    ASSERT_TRUE(OpenWith());
+    const auto service = [](uint32_t id, uint16_t function, const Bytes& data) {
+        return Bytes(Params().dw(id).w(3).st(Params().w(function).st(data)));
+    };
+    struct Case {
+        std::function<uint16_t()> Request;
+        Bytes Expected;
+        std::string Log;
+    };
+    const Case cases[] = {
+        {[&] { return capi.HoldRequest(0x10101); }, service(0x101, 2, {}),
+         "Facility Request (Supplementary Services: Hold)"},
+        {[&] { return capi.RetrieveRequest(0x101); }, service(0x101, 3, {}),
+         "Facility Request (Supplementary Services: Retrieve)"},
+        {[&] { return capi.TransferRequest(0x201, 0x101); }, service(0x201, 6, Params().dw(0x101)),
+         "Facility Request (Supplementary Services: ECT)"},
+        {[&] { return capi.ConferenceBegin(0x101, 0x201); }, service(0x101, 7, Params().dw(0x201)),
+         "Facility Request (Supplementary Services: Begin Conference)"},
+        {[&] { return capi.ConferenceEnd(0x101, 0x201); }, service(0x101, 8, Params().dw(0x201)),
+         "Facility Request (Supplementary Services: End Conference)"},
+        {[&] { return capi.DtmfListen(0x10101, true); },
+         Params().dw(0x10101).w(1).st(Params().w(1).w(100).w(60).w(0).w(0)), "Facility (DTMF on/off) Request"},
+        {[&] { return capi.SendDTMF(0x10101, "12#"); },
+         Params().dw(0x10101).w(1).st(Params().w(3).w(100).w(60).st("12#").w(0)),
+         "Facility (DTMF Send) Request (12#)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Log);
+        EXPECT_EQ(c.Request(), 0);
+        EXPECT_EQ(FacilityRequests(), std::vector<Bytes>{c.Expected});
+        EXPECT_TRUE(Logged(c.Log));
+    }
+    // No digits, nothing to send.
+    EXPECT_EQ(capi.SendDTMF(0x10101, ""), 1);
+    EXPECT_TRUE(FacilityRequests().empty());
+}
+
+TEST_F(Services, IndicationsRaiseTheirStatusesAndAreEachAnswered) {
+    OfferServices(true);
+    ASSERT_TRUE(OpenWith());
+    capi.ConferenceBegin(0x101, 0x201); // the partner named by the 3PTY indications
+    NewPuts();
+    struct Case {
+        uint16_t Function, Info;
+        std::vector<TStatus> Statuses;
+        std::string Log;
+    };
+    const Case cases[] = {
+        {2, 0, {{0x101, TCallStatus::HoldConfirm}}, " Hold"},
+        {2, 0x3010, {{0x101, TCallStatus::HoldReject}}, " Hold failed (3010)"},
+        {3, 0, {{0x101, TCallStatus::RetrieveConfirm}}, " Retrieve"},
+        {3, 0x3010, {{0x101, TCallStatus::HoldConfirm}}, " Retrieve failed (3010)"},
+        {7, 0, {{0x201, TCallStatus::BeginConference}, {0x101, TCallStatus::BeginConference}},
+         " 3PTY Begin (Three Party Conference)"},
+        {8, 0, {{0x201, TCallStatus::HoldNotify}, {0x101, TCallStatus::RetrieveNotify}}, " 3PTY End"},
+        {0x8000, 0, {{0x101, TCallStatus::HoldNotify}}, " Hold Notification"},
+        {0x8001, 0, {{0x101, TCallStatus::RetrieveNotify}}, " Retrieve Notification"},
+        {0x8005, 0, {}, " Diversion Activated Notification"},
+        {0x8077, 0, {}, " 8077"},
+    };
+    uint16_t number = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Log);
+        statuses.clear();
+        Deliver(CapiCmd::Facility, CapiSub::Ind, ++number,
+                Params().dw(0x101).w(3).st(Params().w(c.Function).st(Params().w(c.Info))));
+        EXPECT_EQ(statuses, c.Statuses);
+        EXPECT_TRUE(Logged(c.Log));
+        const auto puts = NewPuts();
+        const auto responses = Of(puts, CapiCmd::Facility, CapiSub::Resp);
+        ASSERT_EQ(responses.size(), 1u);
+        EXPECT_EQ(scripted::NumberOf(responses[0]), number);
+        EXPECT_EQ(Bytes(responses[0].begin() + 8, responses[0].end()),
+                  Bytes(Params().dw(0x101).w(3).st(Params().w(c.Function).st(Bytes{}))));
+        // A retrieved call gets its speech path back.
+        EXPECT_EQ(Of(puts, CapiCmd::ConnectB3, CapiSub::Req).size(), c.Function == 3 && c.Info == 0 ? 1u : 0u);
+    }
+
+    // A digit the driver heard: OnDigit, and an empty response of the DTMF selector.
+    std::string digits;
+    capi.OnDigit = [&](uint32_t, const std::string& text) { digits = text; };
+    Deliver(CapiCmd::Facility, CapiSub::Ind, ++number, Params().dw(0x10101).w(1).st(std::string("7")));
+    EXPECT_EQ(digits, "7");
+    EXPECT_TRUE(Logged("Facility Indication (DTMF): 7"));
+    const auto responses = Of(NewPuts(), CapiCmd::Facility, CapiSub::Resp);
+    ASSERT_EQ(responses.size(), 1u);
+    EXPECT_EQ(Bytes(responses[0].begin() + 8, responses[0].end()), Bytes(Params().dw(0x10101).w(1).st(Bytes{})));
+}
