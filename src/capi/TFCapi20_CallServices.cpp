@@ -119,10 +119,16 @@ uint16_t TCapi20::TransferRequest(uint32_t PLCI_NCCI, uint32_t otherCall) {
     if (!Valid())
         return 1;
     // A call with speech first clears its B3 connection; the transfer follows its DISCONNECT_B3_IND.
-    if (PLCI_NCCI >= 0x10000 && DisconnectB3Request(PLCI_NCCI) == 0) {
+    // The transfer is noted first: the clearing may be indicated before the request returns.
+    if (PLCI_NCCI >= 0x10000) {
+        {
+            std::lock_guard guard(outputLock_);
+            Slot(PLCI_NCCI).PendingTransfer = otherCall;
+        }
+        if (DisconnectB3Request(PLCI_NCCI) == 0)
+            return 0;
         std::lock_guard guard(outputLock_);
-        Slot(PLCI_NCCI).PendingTransfer = otherCall;
-        return 0;
+        Slot(PLCI_NCCI).PendingTransfer.reset();
     }
     return PutSupplementaryService(PLCI_NCCI & 0xFFFF, FunctionTransfer, dword(otherCall),
                                    "Facility Request (Supplementary Services: ECT)");

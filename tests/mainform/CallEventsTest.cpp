@@ -124,6 +124,14 @@ TEST_F(CallEventsTest, RefusedCallsAreDeclinedWithTheirReasonAndNeverRing) {
     EXPECT_EQ(ShownAlert() ? ShownAlert()->Tag() : 0u, 0u);
 }
 
+TEST_F(CallEventsTest, IncomingCallWhoseMessageNumberLooksLikeAConfirmationStillRings) {
+    StartOpened();
+    number = 0x80; // the next indication carries 0x81, the notify type of a confirmed dial
+    Offer(0x101, "555");
+    ASSERT_TRUE(WaitForRows({"555"}));
+    EXPECT_EQ(Alerted(0x101), 1u);
+}
+
 TEST_F(CallEventsTest, AutoAnswerAcceptsAtOnceOrAfterItsTimeOut) {
     for (int timeout : {0, 2}) {
         SCOPED_TRACE(timeout);

@@ -59,7 +59,8 @@ void TMainForm::ConnectCallEvents() {
 }
 
 void TMainForm::CapiConnect(uint32_t handle, uint16_t notifyType) {
-    if (notifyType == connectConfirmed) {
+    // An incoming call may carry the same number as its message number: the slot tells them apart.
+    if (notifyType == connectConfirmed && !Capi->IsIncoming(handle)) {
         CallList->AssignPLCI(handle);
         return;
     }
@@ -141,7 +142,8 @@ void TMainForm::CapiDisconnect(uint32_t handle, const std::string& reason) {
 }
 
 void TMainForm::CapiAutoAnswer(uint32_t handle) {
-    if (calls::TCallRef call = CallList->FindCall(handle))
+    // Only a call still ringing: the request may come late, after an answer or a rejection.
+    if (calls::TCallRef call = CallList->FindCall(handle); call && call->State() == calls::Offered)
         AcceptCall(handle, call->MessageNumber(), {});
 }
 

@@ -69,8 +69,10 @@ void TMainForm::SelectProfileOfProfileFile() {
 void TMainForm::CloseAll() {
     if (CallList) {
         while (callRows->Count() > 0) {
-            CallList->HangupCall(callRows->HandleAt(0));
-            delete ui->lvCalls->topLevelItem(0);
+            // A refused clearing request removes the call and its row at once: delete only what is left.
+            const uint32_t handle = callRows->HandleAt(0);
+            CallList->HangupCall(handle);
+            delete callRows->RowOf(handle);
         }
         CallList->ClearAll();
     }

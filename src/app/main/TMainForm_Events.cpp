@@ -262,6 +262,10 @@ void TMainForm::CapiMWI(uint32_t NumberOfMessages, const std::string& Controllin
 }
 
 void TMainForm::CapiStatus(uint32_t handle, TCallStatus Status) {
+    // Handle 0 names no call (a conference asked with no calls named); a dialled call waiting for its
+    // handle must not take it.
+    if (handle == 0 && Status != TCallStatus::GetSupplementServicesNotify)
+        return;
     switch (Status) {
     case TCallStatus::HoldConfirm:
         CallList->HoldStatus(handle, true);
