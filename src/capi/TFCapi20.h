@@ -42,6 +42,7 @@ class TDataBufferFIFO;
 } // namespace audio
 
 class TCapiThread;
+struct TCipService;
 
 // A text kept in a process-wide table of distinct texts, so that a record holding it keeps a fixed
 // 4-byte field. Id 0 is the empty text. Any thread may create and read one.
@@ -402,6 +403,8 @@ private:
     void ClearHandles(TConnection& slot);
     uint32_t EvaluateConnectActive(TCapiMessage& message, bool atDispatch);
     uint16_t SendKeypadConnect(const std::string& dialled);
+    // CONNECT_REQ up to its CIP value (controller, handset bit); returns the service it was built for.
+    const TCipService& StartConnectRequest(TCapiMessage& message);
     // SendData with outputLock_ held.
     uint16_t SendDataLocked(uint32_t NCCI, const void* data, uint16_t size);
     void FillTone(TConnection& slot, uint8_t* block, uint32_t size);

@@ -171,17 +171,22 @@ uint16_t TCapi20::ListenRequest() {
     return result;
 }
 
+const TCipService& TCapi20::StartConnectRequest(TCapiMessage& m) {
+    m.StartMessage(static_cast<uint16_t>(applId_), CapiCmd::Connect, CapiSub::Req, NextMessageNumber());
+    const uint32_t controller = Controller == 0 ? 1 : Controller;
+    m.AppendDword(HandsetCall ? controller | 0x80 : controller);
+    const TCipService& service = CipService(cip_);
+    m.AppendWord(service.CipValue);
+    return service;
+}
+
 uint16_t TCapi20::ConnectRequest(const std::string& calledNumber, const std::string& callingNumber) {
     if (!calledNumber.empty() && (calledNumber[0] == '*' || calledNumber[0] == '#'))
         return SendKeypadConnect(calledNumber);
     if (!Valid() || applId_ == 0)
         return 1;
     TCapiMessage m;
-    m.StartMessage(static_cast<uint16_t>(applId_), CapiCmd::Connect, CapiSub::Req, NextMessageNumber());
-    const uint32_t controller = Controller == 0 ? 1 : Controller;
-    m.AppendDword(HandsetCall ? controller | 0x80 : controller);
-    const TCipService& service = CipService(cip_);
-    m.AppendWord(service.CipValue);
+    const TCipService& service = StartConnectRequest(m);
     m.AppendCalledNumber(calledNumber);
     m.AppendCallingNumber(callingNumber, Presentation);
     m.AppendEmptyStruct(); // called party subaddress
@@ -204,11 +209,7 @@ uint16_t TCapi20::SendKeypadConnect(const std::string& dialled) {
     if (!Valid())
         return 1;
     TCapiMessage m;
-    m.StartMessage(static_cast<uint16_t>(applId_), CapiCmd::Connect, CapiSub::Req, NextMessageNumber());
-    const uint32_t controller = Controller == 0 ? 1 : Controller;
-    m.AppendDword(HandsetCall ? controller | 0x80 : controller);
-    const TCipService& service = CipService(cip_);
-    m.AppendWord(service.CipValue);
+    const TCipService& service = StartConnectRequest(m);
     m.AppendEmptyStruct(); // called party number: the string travels as keypad facility
     m.AppendCallingNumber({}, Presentation);
     m.AppendEmptyStruct();
