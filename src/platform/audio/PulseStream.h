@@ -46,7 +46,6 @@ private:
     StreamFormat format;
     StreamEvents events;
     uint32_t period = 0;
-    uint32_t targetLength = 0;
     uint32_t deviceIndex = PA_INVALID_INDEX;
     uint32_t streamIndex = PA_INVALID_INDEX;
     uint64_t written = 0, reported = 0; // playback byte counts
