@@ -2,6 +2,7 @@
 #include "CapiText.h"
 
 #include <array>
+#include <cstdio>
 
 namespace CapiText {
 
@@ -63,6 +64,12 @@ std::string FromReceived(std::span<const uint8_t> bytes) {
     if (IsUtf8(bytes))
         return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return AnsiToUtf8(bytes);
+}
+
+std::string Hex(uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return text;
 }
 
 } // namespace CapiText

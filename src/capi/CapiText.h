@@ -1,5 +1,5 @@
 // Text conversions for CAPI messages: the UTF-8 validity test applied to received texts and the
-// conversion of 8-bit texts in the system code page (Windows-1252) to UTF-8.
+// conversion of 8-bit texts in the system code page (Windows-1252) to UTF-8, and hexadecimal values.
 #pragma once
 
 #include <cstdint>
@@ -21,5 +21,8 @@ std::string AnsiToUtf8(std::span<const uint8_t> bytes);
 
 // Received bytes as text: UTF-8 when valid, else 8-bit text in the system code page.
 std::string FromReceived(std::span<const uint8_t> bytes);
+
+// The value in upper-case hexadecimal, zero-padded to `digits` (the form of every trace line).
+std::string Hex(uint32_t value, int digits);
 
 } // namespace CapiText

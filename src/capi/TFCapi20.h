@@ -430,6 +430,8 @@ private:
     uint8_t NextOperation();
 
     // Supplementary services.
+    // FACILITY_REQ up to its opened parameter struct, whose position it returns.
+    uint32_t StartFacilityRequest(TCapiMessage& message, uint32_t id, uint16_t selector);
     uint16_t PutSupplementaryService(uint32_t id, uint16_t function, std::span<const uint8_t> data,
                                      const std::string& title);
     void ClearSupportedServices();

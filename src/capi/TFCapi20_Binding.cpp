@@ -11,17 +11,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
 namespace {
-
-std::string hexDigits(uint32_t value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
-    return text;
-}
 
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");
@@ -105,7 +98,7 @@ bool TCapi20::LoadCAPI(const std::string& dllName) {
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const int code = errno ? errno : 1;
-        AppTrace("LoadCAPI: loadLibrary failed: 0x" + hexDigits(static_cast<uint32_t>(code), 8));
+        AppTrace("LoadCAPI: loadLibrary failed: 0x" + CapiText::Hex(static_cast<uint32_t>(code), 8));
         if (const char* reason = dlerror())
             AppTrace(std::string("LoadCAPI: ") + reason);
         return false;
@@ -189,7 +182,7 @@ uint16_t TCapi20::Register() {
     const auto applIdBytes = littleEndian(std::array<uint32_t, 1>{applId});
     CapiTrace("Register returns", applIdBytes.data(), applIdBytes.size());
     if (result != 0) {
-        AppTrace("Register failed: 0x" + hexDigits(result, 8));
+        AppTrace("Register failed: 0x" + CapiText::Hex(result, 8));
         applId_ = 0;
     } else {
         applId_ = applId;
@@ -226,7 +219,7 @@ uint16_t TCapi20::Release() {
         }
         while (thread && !thread->Stopped() && thread->ReceiveOne(applId)) {
         }
-        AppTrace(result ? "Release failed: 0x" + hexDigits(result, 8) : std::string("Release"));
+        AppTrace(result ? "Release failed: 0x" + CapiText::Hex(result, 8) : std::string("Release"));
         applId_ = 0;
     }
     if (thread) {
@@ -391,7 +384,7 @@ bool TCapi20::HandleFatalResult(uint32_t result, const char* what) {
         return false;
     if (destroying_)
         return true;
-    AppTrace(what + hexDigits(low, 4));
+    AppTrace(what + CapiText::Hex(low, 4));
     if (!OnError) {
         // Closing waits for the receive thread, so only the main thread may close; elsewhere the
         // receive thread ends and the owner closes the device later.
@@ -452,7 +445,7 @@ uint16_t TCapi20::PutRequest(TCapiMessage& message, const std::string& title, bo
     if (result == 0)
         AppTrace(title);
     else if (traceFailure)
-        AppTrace(title + " failed: 0x" + hexDigits(result, 8));
+        AppTrace(title + " failed: 0x" + CapiText::Hex(result, 8));
     return result;
 }
 

@@ -8,15 +8,8 @@
 #include "DataBuffer.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
-
-std::string hex8(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", value);
-    return text;
-}
 
 std::string rejectText(uint16_t reject) {
     static const char* const texts[] = {"accept call",
@@ -201,7 +194,7 @@ uint16_t TCapi20::ConnectRequest(const std::string& calledNumber, const std::str
     if (result == 0)
         AppTrace("Connect Request: " + callingNumber + " to " + calledNumber);
     else
-        AppTrace("Connect Request failed: 0x" + hex8(result));
+        AppTrace("Connect Request failed: 0x" + CapiText::Hex(result, 8));
     return result;
 }
 
@@ -222,7 +215,7 @@ uint16_t TCapi20::SendKeypadConnect(const std::string& dialled) {
     const std::string title = "Connect Request (keypad): ";
     CapiTrace(title, m);
     const uint16_t result = PutCapiMessage(applId_, m);
-    AppTrace(result == 0 ? title + dialled : title + dialled + " failed: 0x" + hex8(result));
+    AppTrace(result == 0 ? title + dialled : title + dialled + " failed: 0x" + CapiText::Hex(result, 8));
     return result;
 }
 
@@ -248,7 +241,7 @@ uint16_t TCapi20::ConnectResponse(uint32_t PLCI, uint16_t reject, uint16_t messa
     if (result == 0)
         AppTrace("Connect Response: " + rejectText(reject));
     else
-        AppTrace("Connect Response failed: 0x" + hex8(result));
+        AppTrace("Connect Response failed: 0x" + CapiText::Hex(result, 8));
     return result;
 }
 
@@ -300,7 +293,7 @@ uint16_t TCapi20::ConnectB3Response(uint32_t NCCI, uint16_t reject, uint16_t mes
         AppTrace(std::string("Connect B3 Response: ") +
                  (reject == 0 ? "accept call" : "reject call, normal call clearing"));
     else
-        AppTrace("Connect B3 Response failed: 0x" + hex8(result));
+        AppTrace("Connect B3 Response failed: 0x" + CapiText::Hex(result, 8));
     return result;
 }
 
@@ -382,7 +375,7 @@ uint16_t TCapi20::DialRequest(uint32_t PLCI, const std::string& digits) {
     CapiTrace("Info Request", m);
     const uint16_t result = PutCapiMessage(applId_, m);
     AppTrace(result == 0 ? "Info Request (Dial): " + digits
-                         : "Info Request (Dial) failed: 0x" + hex8(result));
+                         : "Info Request (Dial) failed: 0x" + CapiText::Hex(result, 8));
     return result;
 }
 
@@ -393,7 +386,8 @@ uint16_t TCapi20::UserUserRequest(uint32_t PLCI, const std::string& text) {
     infoRequest(m, applId_, NextMessageNumber(), PLCI, {}, text);
     CapiTrace("Info Request", m);
     const uint16_t result = PutCapiMessage(applId_, m);
-    AppTrace(result == 0 ? "Info Request (UUI): " + text : "Info Request (UUI) failed: 0x" + hex8(result));
+    AppTrace(result == 0 ? "Info Request (UUI): " + text
+                         : "Info Request (UUI) failed: 0x" + CapiText::Hex(result, 8));
     return result;
 }
 
@@ -587,17 +581,9 @@ void TCapi20::HandleDisconnectB3Ind(TCapiMessage& message) {
 }
 
 uint16_t TCapi20::TransferAfterB3Cleared(uint32_t PLCI, uint32_t otherCall) {
-    TCapiMessage m;
-    m.StartMessage(static_cast<uint16_t>(applId_), CapiCmd::Facility, CapiSub::Req, NextMessageNumber());
-    m.AppendDword(PLCI);
-    m.AppendWord(3); // supplementary services
-    const uint32_t parameter = m.OpenStruct();
-    m.AppendWord(6); // explicit call transfer
-    const uint32_t data = m.OpenStruct();
-    m.AppendDword(otherCall);
-    m.CloseStruct(data);
-    m.CloseStruct(parameter);
-    return PutRequest(m, "Facility Request (Supplementary Services: ECT)");
+    const uint8_t other[] = {uint8_t(otherCall), uint8_t(otherCall >> 8), uint8_t(otherCall >> 16),
+                             uint8_t(otherCall >> 24)};
+    return PutSupplementaryService(PLCI, 6, other, "Facility Request (Supplementary Services: ECT)");
 }
 
 void TCapi20::HandleDisconnectInd(TCapiMessage& message) {

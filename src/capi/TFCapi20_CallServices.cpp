@@ -3,7 +3,7 @@
 // services with its response. Main thread.
 #include "TFCapi20.h"
 
-#include <cstdio>
+#include "CapiText.h"
 
 namespace {
 
@@ -32,12 +32,6 @@ std::vector<uint8_t> dword(uint32_t value) {
 
 uint16_t wordAt(std::span<const uint8_t> bytes, size_t offset) {
     return bytes.size() >= offset + 2 ? uint16_t(bytes[offset] | bytes[offset + 1] << 8) : 0;
-}
-
-std::string hexText(uint32_t value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
-    return text;
 }
 
 // The parameter bytes as 8-bit text up to the first zero byte.
@@ -148,10 +142,7 @@ uint16_t TCapi20::ConferenceEnd(uint32_t PLCI_NCCI, uint32_t otherCall) {
 
 uint16_t TCapi20::DeflectRequest(uint32_t PLCI_NCCI, const std::string& number) {
     TCapiMessage m;
-    m.StartMessage(static_cast<uint16_t>(applId_), CapiCmd::Facility, CapiSub::Req, NextMessageNumber());
-    m.AppendDword(PLCI_NCCI);
-    m.AppendWord(SelectorSupplementaryServices);
-    const uint32_t parameter = m.OpenStruct();
+    const uint32_t parameter = StartFacilityRequest(m, PLCI_NCCI, SelectorSupplementaryServices);
     m.AppendWord(FunctionDeflect);
     const uint32_t data = m.OpenStruct();
     m.AppendWord(Presentation ? 1 : 0);
@@ -165,10 +156,7 @@ uint16_t TCapi20::DeflectRequest(uint32_t PLCI_NCCI, const std::string& number) 
 uint16_t TCapi20::PutDtmfFacility(uint32_t PLCI_NCCI, uint16_t function, const std::string& digits,
                                   const std::string& title, bool traceFailure) {
     TCapiMessage m;
-    m.StartMessage(static_cast<uint16_t>(applId_), CapiCmd::Facility, CapiSub::Req, NextMessageNumber());
-    m.AppendDword(PLCI_NCCI);
-    m.AppendWord(SelectorDtmf);
-    const uint32_t parameter = m.OpenStruct();
+    const uint32_t parameter = StartFacilityRequest(m, PLCI_NCCI, SelectorDtmf);
     m.AppendWord(function);
     m.AppendWord(DtmfToneMs);
     m.AppendWord(DtmfGapMs);
@@ -202,7 +190,7 @@ uint16_t TCapi20::SendDTMF(uint32_t PLCI_NCCI, const std::string& digits) {
     if (result == 0)
         AppTrace("Facility (DTMF Send) Request (" + digits + ")");
     else
-        AppTrace("Facility (DTMF Send) Request failed: 0x" + hexText(result, 8));
+        AppTrace("Facility (DTMF Send) Request failed: 0x" + CapiText::Hex(result, 8));
     return result;
 }
 
@@ -276,7 +264,7 @@ void TCapi20::SupplementaryServiceIndication(uint32_t id, std::span<const uint8_
                                            : std::span<const uint8_t>{};
     const uint16_t info = wordAt(data, 0);
     const auto traceResult = [&](const std::string& text) {
-        AppTrace(info == 0 ? text : text + " failed (" + hexText(info, 4) + ")");
+        AppTrace(info == 0 ? text : text + " failed (" + CapiText::Hex(info, 4) + ")");
     };
     const auto status = [&](uint32_t call, TCallStatus value) { Raise(OnStatus, call, value); };
     // The wideband mark of a held call goes; the controller hears of it.
@@ -377,7 +365,7 @@ void TCapi20::SupplementaryServiceIndication(uint32_t id, std::span<const uint8_
         if (const char* name = logOnlyName(function))
             function < 0x8000 ? traceResult(name) : AppTrace(name);
         else
-            AppTrace(" " + hexText(function, 4));
+            AppTrace(" " + CapiText::Hex(function, 4));
         break;
     }
     FacilityResponse(id, SelectorSupplementaryServices, function, number);

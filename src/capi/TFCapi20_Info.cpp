@@ -3,6 +3,7 @@
 // requests those operations lead to.
 #include "TFCapi20.h"
 
+#include "CapiText.h"
 #include "CapiBer.h"
 #include "DChannelDecoder.h"
 
@@ -94,12 +95,6 @@ const char* find(std::span<const TNamed> table, uint16_t value) {
         if (row.Value == value)
             return row.Text;
     return nullptr;
-}
-
-std::string hex2(uint32_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02X", value & 0xFF);
-    return text;
 }
 
 // Bounded reads of an element: positions past the end read 0.
@@ -268,7 +263,7 @@ void TCapi20::FacilityElement(uint32_t plci, std::span<const uint8_t> element, s
             break;
         const uint8_t ccbs = e.At(pos);
         const char* name = find(ccbsNames, ccbs);
-        logLine += name ? name : " (" + hex2(ccbs) + ")";
+        logLine += name ? name : " (" + CapiText::Hex(ccbs & 0xFF, 2) + ")";
         if (ccbs == 1 || ccbs == 10) {
             const uint8_t linkage = e.At(pos + 3);
             Raise(OnCompleteOffer, plci, static_cast<uint16_t>(ccbs == 1 ? linkage : 128), std::string());
@@ -342,7 +337,8 @@ void TCapi20::FacilityElement(uint32_t plci, std::span<const uint8_t> element, s
                     ++p;
                     p += CapiBer::ReadBerLength(element, p);
                     const std::string entry =
-                        hex2(procedure) + "/" + hex2(basicService) + ":" + served + "->" + forwardedTo;
+                        CapiText::Hex(procedure & 0xFF, 2) + "/" + CapiText::Hex(basicService & 0xFF, 2) + ":" +
+                        served + "->" + forwardedTo;
                     AppTrace(" " + entry);
                     list += entry;
                     list += ForwardedNumbersSeparator;
@@ -389,9 +385,7 @@ uint16_t TCapi20::PutInfoFacility(uint32_t id, std::span<const uint8_t> element,
     m.AppendAdditionalInfo({}, {}, element);
     CapiTrace("Info Request", m);
     const uint16_t result = PutCapiMessage(applId_, m);
-    char code[16];
-    std::snprintf(code, sizeof code, "%08X", result);
-    AppTrace(result == 0 ? title : failureTitle + " failed: 0x" + code);
+    AppTrace(result == 0 ? title : failureTitle + " failed: 0x" + CapiText::Hex(result, 8));
     return result;
 }
 

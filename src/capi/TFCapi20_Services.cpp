@@ -2,8 +2,8 @@
 // opening, the listen request it leads to, and the traces and handling of FACILITY_CONF.
 #include "TFCapi20.h"
 
+#include "CapiText.h"
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -15,12 +15,6 @@ constexpr uint16_t FunctionListen = 1;
 // Supported-services bits the component acts on.
 constexpr uint32_t ServiceCallForwarding = 1u << 4;
 constexpr uint32_t ServiceCcbs = 1u << 7;
-
-std::string hexText(uint32_t value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
-    return text;
-}
 
 // A little-endian value inside received bytes; 0 when the bytes end before it.
 uint32_t littleEndian(std::span<const uint8_t> bytes, size_t offset, size_t size) {
@@ -62,7 +56,7 @@ std::string functionName(uint16_t function) {
                                         " CONF drop",
                                         " CONF isolate",
                                         " CONF reattach"};
-    return function < std::size(names) ? names[function] : " unknown (" + hexText(function, 4) + ")";
+    return function < std::size(names) ? names[function] : " unknown (" + CapiText::Hex(function, 4) + ")";
 }
 
 std::string reasonText(uint16_t info) {
@@ -81,7 +75,7 @@ std::string reasonText(uint16_t info) {
 }
 
 std::string confirmTrace(uint16_t selector, uint16_t info) {
-    const auto failed = [info] { return info ? ": failed 0x" + hexText(info, 4) : std::string(); };
+    const auto failed = [info] { return info ? ": failed 0x" + CapiText::Hex(info, 4) : std::string(); };
     switch (selector) {
     case 0:
         return "Facility Confirm (Handset)" + failed();
@@ -115,13 +109,17 @@ std::string confirmTrace(uint16_t selector, uint16_t info) {
 
 } // namespace
 
+uint32_t TCapi20::StartFacilityRequest(TCapiMessage& m, uint32_t id, uint16_t selector) {
+    m.StartMessage(static_cast<uint16_t>(applId_), CapiCmd::Facility, CapiSub::Req, NextMessageNumber());
+    m.AppendDword(id);
+    m.AppendWord(selector);
+    return m.OpenStruct();
+}
+
 uint16_t TCapi20::PutSupplementaryService(uint32_t id, uint16_t function, std::span<const uint8_t> data,
                                           const std::string& title) {
     TCapiMessage m;
-    m.StartMessage(static_cast<uint16_t>(applId_), CapiCmd::Facility, CapiSub::Req, NextMessageNumber());
-    m.AppendDword(id);
-    m.AppendWord(SelectorSupplementaryServices);
-    const uint32_t parameter = m.OpenStruct();
+    const uint32_t parameter = StartFacilityRequest(m, id, SelectorSupplementaryServices);
     m.AppendWord(function);
     m.AppendStruct(data);
     m.CloseStruct(parameter);
