@@ -19,8 +19,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::unique_ptr<TKorvexClient> openDriver(const profiles::TProfile& profile, std::uint16_t rate, bool listen)
-{
+std::unique_ptr<TKorvexClient> openDriver(const profiles::TProfile& profile, std::uint16_t rate,
+                                          bool listen) {
     WriteProfile(profile);
     auto client = std::make_unique<TKorvexClient>(KORVEX_LIBRARY);
     if (!client->Loaded() || client->Register() != 0)
@@ -31,8 +31,7 @@ std::unique_ptr<TKorvexClient> openDriver(const profiles::TProfile& profile, std
     return client;
 }
 
-bool waitRegistered(TKorvexClient& client)
-{
+bool waitRegistered(TKorvexClient& client) {
     for (;;) {
         auto m = client.WaitKorv(2, std::chrono::seconds(5));
         if (!m)
@@ -43,8 +42,7 @@ bool waitRegistered(TKorvexClient& client)
 }
 
 // Dials and starts speech; the NCCI, 0 on failure.
-std::uint32_t call(TKorvexClient& client, const std::string& number)
-{
+std::uint32_t call(TKorvexClient& client, const std::string& number) {
     client.Connect(number);
     auto conf = client.WaitFor(CapiCmd::Connect, CapiSub::Conf);
     if (!conf || !client.WaitFor(CapiCmd::ConnectActive, CapiSub::Ind))
@@ -54,23 +52,20 @@ std::uint32_t call(TKorvexClient& client, const std::string& number)
     return active ? active->id : 0;
 }
 
-void hangUp(TKorvexClient& client, std::uint32_t ncci)
-{
+void hangUp(TKorvexClient& client, std::uint32_t ncci) {
     client.Simple(CapiCmd::DisconnectB3, CapiSub::Req, ncci);
     client.Simple(CapiCmd::Disconnect, CapiSub::Req, ncci & 0xFFFF);
     client.WaitFor(CapiCmd::Disconnect, CapiSub::Ind);
 }
 
 // CPU seconds used so far by the driver's SIP thread.
-double driverThreadSeconds()
-{
+double driverThreadSeconds() {
     const auto threads = bench::ThreadCpuSeconds();
     const auto sip = threads.find("korvex-sip");
     return sip == threads.end() ? 0 : sip->second;
 }
 
-void BM_RegisterTime(benchmark::State& state)
-{
+void BM_RegisterTime(benchmark::State& state) {
     auto profile = MakeProfile("alice", "alicepw", KamailioPort());
     for (auto _ : state) {
         auto client = openDriver(profile, 8000, false);
@@ -91,11 +86,11 @@ void BM_RegisterTime(benchmark::State& state)
 }
 BENCHMARK(BM_RegisterTime)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
-void BM_SpeechDelay(benchmark::State& state)
-{
+void BM_SpeechDelay(benchmark::State& state) {
     const auto rate = static_cast<std::uint16_t>(state.range(0));
     const int port = FreePort();
-    TPeer echo(ScratchFolder("echo"), "sipp.log", SippArgs("uas_answer.xml", port, FreePort(), {"-rtp_echo", "-timeout", "120s"}));
+    TPeer echo(ScratchFolder("echo"), "sipp.log",
+               SippArgs("uas_answer.xml", port, FreePort(), {"-rtp_echo", "-timeout", "120s"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     auto client = openDriver(MakeProfile("alice", "alicepw", 0), rate, false);
     const std::uint32_t ncci = client ? call(*client, "sip:echo@127.0.0.1:" + std::to_string(port)) : 0;
@@ -106,7 +101,8 @@ void BM_SpeechDelay(benchmark::State& state)
     const std::size_t block = rate / 50;
     std::vector<std::int16_t> silence(block, 0), burst(block);
     for (std::size_t i = 0; i < block; ++i)
-        burst[i] = static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * 1000.0 * static_cast<double>(i) / rate));
+        burst[i] =
+            static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * 1000.0 * static_cast<double>(i) / rate));
     std::vector<double> delays;
     auto next = Clock::now();
     for (auto _ : state) {
@@ -117,8 +113,7 @@ void BM_SpeechDelay(benchmark::State& state)
             if (i == 15) {
                 sent = Clock::now();
                 client->SendData(ncci, burst);
-            }
-            else {
+            } else {
                 client->SendData(ncci, silence);
             }
             next += std::chrono::milliseconds(20);
@@ -146,10 +141,14 @@ void BM_SpeechDelay(benchmark::State& state)
     hangUp(*client, ncci);
     client->Release();
 }
-BENCHMARK(BM_SpeechDelay)->Arg(8000)->Arg(16000)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpeechDelay)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 
-void BM_CallCpu(benchmark::State& state)
-{
+void BM_CallCpu(benchmark::State& state) {
     const bool opus = state.range(0) != 0;
     const auto rate = static_cast<std::uint16_t>(state.range(1));
     TBaresip bob("bench-baresip", KamailioPort(), "bob", "bobpw", opus ? "opus" : "PCMA", 440);
@@ -167,7 +166,8 @@ void BM_CallCpu(benchmark::State& state)
     }
     std::vector<std::int16_t> tone(rate / 50);
     for (std::size_t i = 0; i < tone.size(); ++i)
-        tone[i] = static_cast<std::int16_t>(6000 * std::sin(2 * M_PI * 500.0 * static_cast<double>(i) / rate));
+        tone[i] =
+            static_cast<std::int16_t>(6000 * std::sin(2 * M_PI * 500.0 * static_cast<double>(i) / rate));
     for (auto _ : state) {
         const double cpuStart = driverThreadSeconds();
         const auto start = Clock::now();
@@ -186,12 +186,18 @@ void BM_CallCpu(benchmark::State& state)
     hangUp(*client, ncci);
     client->Release();
 }
-BENCHMARK(BM_CallCpu)->Args({0, 8000})->Args({0, 16000})->Args({1, 16000})->ArgNames({"opus", "rate"})->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CallCpu)
+    ->Args({0, 8000})
+    ->Args({0, 16000})
+    ->Args({1, 16000})
+    ->ArgNames({"opus", "rate"})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     SetPeersFolder(KORVEX_BENCH_PEERS);
     PrepareDataFolder();
     const std::string kamailio = std::string(KORVEX_BENCH_PEERS) + "/kamailio";

@@ -8,14 +8,12 @@
 namespace korvex {
 
 namespace {
-std::uint32_t dataKey(std::uint32_t ncci, std::uint16_t handle)
-{
+std::uint32_t dataKey(std::uint32_t ncci, std::uint16_t handle) {
     return (ncci << 3) | handle;
 }
 } // namespace
 
-void TAppQueue::Push(std::vector<std::uint8_t> message)
-{
+void TAppQueue::Push(std::vector<std::uint8_t> message) {
     {
         std::lock_guard lock(mutex);
         if (released)
@@ -25,8 +23,7 @@ void TAppQueue::Push(std::vector<std::uint8_t> message)
     signal.notify_all();
 }
 
-bool TAppQueue::PushData(std::vector<std::uint8_t> message, std::uint32_t ncci)
-{
+bool TAppQueue::PushData(std::vector<std::uint8_t> message, std::uint32_t ncci) {
     {
         std::lock_guard lock(mutex);
         if (released || message.size() < CAPI_DATA_B3_LEN64)
@@ -49,29 +46,25 @@ bool TAppQueue::PushData(std::vector<std::uint8_t> message, std::uint32_t ncci)
     return true;
 }
 
-void TAppQueue::FreeData(std::uint32_t ncci, std::uint16_t handle)
-{
+void TAppQueue::FreeData(std::uint32_t ncci, std::uint16_t handle) {
     std::lock_guard lock(mutex);
     if (handle < DataHandles)
         dataOut.erase(dataKey(ncci, handle));
 }
 
-void TAppQueue::DropNcci(std::uint32_t ncci)
-{
+void TAppQueue::DropNcci(std::uint32_t ncci) {
     std::lock_guard lock(mutex);
     for (std::uint16_t handle = 0; handle < DataHandles; ++handle)
         dataOut.erase(dataKey(ncci, handle));
 }
 
-std::uint32_t TAppQueue::Wait()
-{
+std::uint32_t TAppQueue::Wait() {
     std::unique_lock lock(mutex);
     signal.wait(lock, [this] { return released || !pending.empty(); });
     return released ? CAPI_ILLAPPNR : CAPI_NOERROR;
 }
 
-std::uint32_t TAppQueue::Get(void** message)
-{
+std::uint32_t TAppQueue::Get(void** message) {
     if (!message)
         return CAPI_UNKNOWNNOTPAR;
     std::lock_guard lock(mutex);
@@ -86,8 +79,7 @@ std::uint32_t TAppQueue::Get(void** message)
     return CAPI_NOERROR;
 }
 
-void TAppQueue::Release()
-{
+void TAppQueue::Release() {
     {
         std::lock_guard lock(mutex);
         released = true;
@@ -95,8 +87,7 @@ void TAppQueue::Release()
     signal.notify_all();
 }
 
-std::size_t TAppQueue::PendingCount() const
-{
+std::size_t TAppQueue::PendingCount() const {
     std::lock_guard lock(mutex);
     return pending.size();
 }

@@ -41,7 +41,7 @@ private:
     mutable std::mutex mutex;
     std::condition_variable signal;
     std::deque<Message> pending;
-    std::deque<Message> recent; // returned messages kept alive for concurrent GETs
+    std::deque<Message> recent;               // returned messages kept alive for concurrent GETs
     std::map<std::uint32_t, Message> dataOut; // (ncci << 3 | handle) -> message holding the block
     bool released = false;
 };

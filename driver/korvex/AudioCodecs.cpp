@@ -24,15 +24,13 @@ constexpr std::array<TCodecInfo, 4> codecTable{{
 class TG711 final : public TAudioCodec {
 public:
     TG711(const TCodecInfo& codecInfo, bool aLaw) : TAudioCodec(codecInfo), alaw(aLaw) {}
-    bool Encode(const std::int16_t* pcm, std::size_t samples, std::vector<std::uint8_t>& out) override
-    {
+    bool Encode(const std::int16_t* pcm, std::size_t samples, std::vector<std::uint8_t>& out) override {
         out.resize(samples);
         for (std::size_t i = 0; i < samples; ++i)
             out[i] = alaw ? g711_pcm2alaw(pcm[i]) : g711_pcm2ulaw(pcm[i]);
         return true;
     }
-    bool Decode(const std::uint8_t* data, std::size_t size, std::vector<std::int16_t>& pcm) override
-    {
+    bool Decode(const std::uint8_t* data, std::size_t size, std::vector<std::int16_t>& pcm) override {
         pcm.resize(size);
         for (std::size_t i = 0; i < size; ++i)
             pcm[i] = alaw ? g711_alaw2pcm(data[i]) : g711_ulaw2pcm(data[i]);
@@ -47,23 +45,18 @@ class TG722 final : public TAudioCodec {
 public:
     explicit TG722(const TCodecInfo& codecInfo)
         : TAudioCodec(codecInfo), encoder(g722_encode_init(nullptr, 64000, 0)),
-          decoder(g722_decode_init(nullptr, 64000, 0))
-    {
-    }
-    ~TG722() override
-    {
+          decoder(g722_decode_init(nullptr, 64000, 0)) {}
+    ~TG722() override {
         g722_encode_free(encoder);
         g722_decode_free(decoder);
     }
-    bool Encode(const std::int16_t* pcm, std::size_t samples, std::vector<std::uint8_t>& out) override
-    {
+    bool Encode(const std::int16_t* pcm, std::size_t samples, std::vector<std::uint8_t>& out) override {
         out.resize(samples / 2);
         const int n = g722_encode(encoder, out.data(), pcm, static_cast<int>(samples));
         out.resize(static_cast<std::size_t>(std::max(n, 0)));
         return n > 0;
     }
-    bool Decode(const std::uint8_t* data, std::size_t size, std::vector<std::int16_t>& pcm) override
-    {
+    bool Decode(const std::uint8_t* data, std::size_t size, std::vector<std::int16_t>& pcm) override {
         pcm.resize(size * 2);
         const int n = g722_decode(decoder, pcm.data(), data, static_cast<int>(size));
         pcm.resize(static_cast<std::size_t>(std::max(n, 0)));
@@ -77,8 +70,7 @@ private:
 
 class TOpus final : public TAudioCodec {
 public:
-    explicit TOpus(const TCodecInfo& codecInfo) : TAudioCodec(codecInfo)
-    {
+    explicit TOpus(const TCodecInfo& codecInfo) : TAudioCodec(codecInfo) {
         int err = 0;
         encoder = opus_encoder_create(48000, 1, OPUS_APPLICATION_VOIP, &err);
         decoder = opus_decoder_create(48000, 1, &err);
@@ -88,15 +80,13 @@ public:
             opus_encoder_ctl(encoder, OPUS_SET_COMPLEXITY(5));
         }
     }
-    ~TOpus() override
-    {
+    ~TOpus() override {
         if (encoder)
             opus_encoder_destroy(encoder);
         if (decoder)
             opus_decoder_destroy(decoder);
     }
-    bool Encode(const std::int16_t* pcm, std::size_t samples, std::vector<std::uint8_t>& out) override
-    {
+    bool Encode(const std::int16_t* pcm, std::size_t samples, std::vector<std::uint8_t>& out) override {
         if (!encoder)
             return false;
         out.resize(1275);
@@ -105,8 +95,7 @@ public:
         out.resize(static_cast<std::size_t>(std::max<opus_int32>(n, 0)));
         return n > 0;
     }
-    bool Decode(const std::uint8_t* data, std::size_t size, std::vector<std::int16_t>& pcm) override
-    {
+    bool Decode(const std::uint8_t* data, std::size_t size, std::vector<std::int16_t>& pcm) override {
         if (!decoder)
             return false;
         pcm.resize(5760); // 120 ms, the longest Opus packet
@@ -115,8 +104,7 @@ public:
         pcm.resize(static_cast<std::size_t>(std::max(n, 0)));
         return n > 0;
     }
-    void Conceal(std::size_t samples, std::vector<std::int16_t>& pcm) override
-    {
+    void Conceal(std::size_t samples, std::vector<std::int16_t>& pcm) override {
         pcm.assign(samples, 0);
         if (decoder && opus_decode(decoder, nullptr, 0, pcm.data(), static_cast<int>(samples), 0) < 0)
             pcm.assign(samples, 0);
@@ -129,54 +117,52 @@ private:
 
 } // namespace
 
-void TAudioCodec::Conceal(std::size_t samples, std::vector<std::int16_t>& pcm)
-{
+void TAudioCodec::Conceal(std::size_t samples, std::vector<std::int16_t>& pcm) {
     pcm.assign(samples, 0);
 }
 
-const TCodecInfo* FindCodec(int id)
-{
+const TCodecInfo* FindCodec(int id) {
     for (const TCodecInfo& info : codecTable)
         if (info.id == id)
             return &info;
     return nullptr;
 }
 
-bool CodecSupported(int id)
-{
+bool CodecSupported(int id) {
     return FindCodec(id) != nullptr;
 }
 
-std::unique_ptr<TAudioCodec> CreateCodec(int id)
-{
+std::unique_ptr<TAudioCodec> CreateCodec(int id) {
     const TCodecInfo* info = FindCodec(id);
     if (!info)
         return nullptr;
     switch (id) {
-    case CodecPcmu: return std::make_unique<TG711>(*info, false);
-    case CodecPcma: return std::make_unique<TG711>(*info, true);
-    case CodecG722: return std::make_unique<TG722>(*info);
-    case CodecOpus: return std::make_unique<TOpus>(*info);
-    default: return nullptr;
+    case CodecPcmu:
+        return std::make_unique<TG711>(*info, false);
+    case CodecPcma:
+        return std::make_unique<TG711>(*info, true);
+    case CodecG722:
+        return std::make_unique<TG722>(*info);
+    case CodecOpus:
+        return std::make_unique<TOpus>(*info);
+    default:
+        return nullptr;
     }
 }
 
-TResampler::TResampler(std::uint32_t in, std::uint32_t out) : inRate(in), outRate(out)
-{
+TResampler::TResampler(std::uint32_t in, std::uint32_t out) : inRate(in), outRate(out) {
     if (inRate != outRate) {
         int err = 0;
         state = speex_resampler_init(1, inRate, outRate, 3, &err);
     }
 }
 
-TResampler::~TResampler()
-{
+TResampler::~TResampler() {
     if (state)
         speex_resampler_destroy(state);
 }
 
-void TResampler::Process(const std::int16_t* in, std::size_t count, std::vector<std::int16_t>& out)
-{
+void TResampler::Process(const std::int16_t* in, std::size_t count, std::vector<std::int16_t>& out) {
     if (!state) {
         out.assign(in, in + count);
         return;

@@ -18,10 +18,10 @@ inline constexpr int CodecOpus = 107;
 
 struct TCodecInfo {
     int id;
-    const char* payloadType; // SDP format id
-    const char* name;        // rtpmap encoding name
-    std::uint32_t rtpClock;  // rtpmap clock
-    std::uint8_t channels;   // rtpmap channels
+    const char* payloadType;  // SDP format id
+    const char* name;         // rtpmap encoding name
+    std::uint32_t rtpClock;   // rtpmap clock
+    std::uint8_t channels;    // rtpmap channels
     std::uint32_t sampleRate; // PCM rate the codec works at
     const char* fmtp;
 };

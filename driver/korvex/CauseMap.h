@@ -8,8 +8,7 @@ namespace korvex {
 // The Q.850 cause (without the extension bit) for a SIP failure code.
 std::uint8_t SipCodeToCause(std::uint16_t sipCode);
 // DISCONNECT_IND reason 0x34xx for a cause: 0x3400 | 0x80 | cause.
-inline std::uint16_t CauseReason(std::uint8_t cause)
-{
+inline std::uint16_t CauseReason(std::uint8_t cause) {
     return static_cast<std::uint16_t>(0x3480 | (cause & 0x7F));
 }
 

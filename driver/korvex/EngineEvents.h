@@ -29,12 +29,14 @@ public:
     virtual void EarlyMedia(std::uint16_t plci) = 0;
     virtual void Connected(std::uint16_t plci, const std::string& connected) = 0;
     // The call is over on the SIP side. code/phrase: the SIP failure (0 when none), cause: Q.850.
-    virtual void CallEnded(std::uint16_t plci, std::uint16_t code, const std::string& phrase, std::uint8_t cause) = 0;
+    virtual void CallEnded(std::uint16_t plci, std::uint16_t code, const std::string& phrase,
+                           std::uint8_t cause) = 0;
     virtual void SpeechBlock(std::uint16_t plci, const std::vector<std::uint8_t>& block) = 0;
     virtual void DigitReceived(std::uint16_t plci, char digit) = 0;
     virtual void HoldResult(std::uint16_t plci, bool hold, std::uint16_t info) = 0;
     virtual void RemoteHold(std::uint16_t plci, bool held) = 0;
-    virtual void MessageReceived(const std::string& name, const std::string& number, const std::string& text) = 0;
+    virtual void MessageReceived(const std::string& name, const std::string& number,
+                                 const std::string& text) = 0;
     virtual void MessageResult(const std::string& status) = 0;
     // A text message inside a call.
     virtual void CallText(std::uint16_t plci, const std::string& text) = 0;

@@ -9,8 +9,7 @@
 
 namespace korvex {
 
-std::string TKorvexAccount::Domain() const
-{
+std::string TKorvexAccount::Domain() const {
     if (!realm.empty())
         return realm;
     std::string host;
@@ -19,13 +18,11 @@ std::string TKorvexAccount::Domain() const
     return host;
 }
 
-std::string TKorvexAccount::Aor() const
-{
+std::string TKorvexAccount::Aor() const {
     return "sip:" + user + "@" + Domain();
 }
 
-TKorvexAccount LoadKorvexAccount()
-{
+TKorvexAccount LoadKorvexAccount() {
     TKorvexAccount account;
     try {
         const std::string path = platform::ProfileFilePath();
@@ -46,9 +43,15 @@ TKorvexAccount LoadKorvexAccount()
         account.registerPeriod = profile->RegisterPeriod;
         account.declineNotBusy = profile->DeclineNotBusy;
         switch (profile->ConnectionType) {
-        case profiles::TConnectionType::TCP: account.transport = TTransport::Tcp; break;
-        case profiles::TConnectionType::TLS: account.transport = TTransport::Tls; break;
-        default: account.transport = TTransport::Udp; break;
+        case profiles::TConnectionType::TCP:
+            account.transport = TTransport::Tcp;
+            break;
+        case profiles::TConnectionType::TLS:
+            account.transport = TTransport::Tls;
+            break;
+        default:
+            account.transport = TTransport::Udp;
+            break;
         }
         for (const profiles::TCodecEntry& entry : profile->Codecs)
             if (entry.Enabled && CodecSupported(entry.Number))
@@ -61,8 +64,7 @@ TKorvexAccount LoadKorvexAccount()
             account.error = "SIP over TLS is not supported";
         else if (account.localPort < 0 || account.localPort > 65535)
             account.error = "bad local port";
-    }
-    catch (const std::exception& e) {
+    } catch (const std::exception& e) {
         account.error = std::string("profile: ") + e.what();
     }
     return account;

@@ -9,12 +9,12 @@ namespace korvex {
 enum class TTransport { Udp, Tcp, Tls };
 
 struct TKorvexAccount {
-    std::string user;        // SIP user (AOR user part, Contact user)
-    std::string authUser;    // digest user name
-    std::string password;    // plain, unscrambled
+    std::string user;     // SIP user (AOR user part, Contact user)
+    std::string authUser; // digest user name
+    std::string password; // plain, unscrambled
     std::string displayName;
-    std::string gateway;     // registrar/outbound proxy host[:port]
-    std::string realm;       // AOR domain; the gateway host when empty
+    std::string gateway; // registrar/outbound proxy host[:port]
+    std::string realm;   // AOR domain; the gateway host when empty
     std::string stun;
     int localPort = 5060;
     bool registerOn = false;
@@ -22,7 +22,7 @@ struct TKorvexAccount {
     std::vector<int> codecs; // enabled codec ids the driver implements, in preference order
     TTransport transport = TTransport::Udp;
     bool declineNotBusy = false;
-    std::string error;       // non-empty: the profile could not be used, and why
+    std::string error; // non-empty: the profile could not be used, and why
 
     // The AOR domain: Realm, else the gateway host without port.
     std::string Domain() const;

@@ -17,16 +17,14 @@ constexpr std::uint16_t InfoProgress = 0x001E;
 constexpr std::uint16_t InfoNetworkDisconnect = 0x8045;
 constexpr std::uint16_t CipTelephony = 16;
 
-std::string textAfter(std::span<const std::uint8_t> body, std::size_t skip)
-{
+std::string textAfter(std::span<const std::uint8_t> body, std::size_t skip) {
     if (body.size() <= skip)
         return {};
     return std::string(reinterpret_cast<const char*>(body.data()) + skip, body.size() - skip);
 }
 
 // Element `index` of an additional-info struct: 0 B channel, 1 keypad, 2 user-user, 3 facility.
-std::string additionalElement(std::span<const std::uint8_t> additional, int index)
-{
+std::string additionalElement(std::span<const std::uint8_t> additional, int index) {
     TCapiMessage inner;
     std::vector<std::uint8_t> bytes(TCapiMessage::HeaderSize, 0);
     bytes.insert(bytes.end(), additional.begin(), additional.end());
@@ -39,19 +37,16 @@ std::string additionalElement(std::span<const std::uint8_t> additional, int inde
     return std::string(element.begin(), element.end());
 }
 
-std::string keypadOf(std::span<const std::uint8_t> additional)
-{
+std::string keypadOf(std::span<const std::uint8_t> additional) {
     return additionalElement(additional, 1);
 }
 
-std::string userUserOf(std::span<const std::uint8_t> additional)
-{
+std::string userUserOf(std::span<const std::uint8_t> additional) {
     return additionalElement(additional, 2);
 }
 } // namespace
 
-void TKorvexDriver::onListen(TCapiMessage& m)
-{
+void TKorvexDriver::onListen(TCapiMessage& m) {
     const std::uint32_t controller = m.ReadDword() & 0x7F;
     m.ReadDword(); // info mask: every indication is sent whatever it says
     const std::uint32_t cipMask = m.ReadDword();
@@ -60,8 +55,7 @@ void TKorvexDriver::onListen(TCapiMessage& m)
         engine->SetListening(cipMask != 0);
 }
 
-void TKorvexDriver::onConnect(TCapiMessage& m)
-{
+void TKorvexDriver::onConnect(TCapiMessage& m) {
     m.ReadDword(); // controller
     m.ReadWord();  // CIP
     const std::string called = textAfter(m.ReadStruct(), 1);
@@ -83,8 +77,7 @@ void TKorvexDriver::onConnect(TCapiMessage& m)
     conf(CapiCmd::Connect, m.MessageNumber(), plci, 0);
 }
 
-void TKorvexDriver::onConnectResp(TCapiMessage& m)
-{
+void TKorvexDriver::onConnectResp(TCapiMessage& m) {
     const auto plci = static_cast<std::uint16_t>(m.ReadDword() & 0xFFFF);
     const std::uint16_t reject = m.ReadWord();
     TCallState* call = state(plci);
@@ -97,9 +90,17 @@ void TKorvexDriver::onConnectResp(TCapiMessage& m)
     call->localClear = true;
     const bool declineNotBusy = engine->Account().declineNotBusy;
     switch (reject) {
-    case 2: engine->Reject(plci, 603, "Decline"); break;
-    case 3: declineNotBusy ? engine->Reject(plci, 603, "Decline") : engine->Reject(plci, 486, "Busy Here"); break;
-    case 5: case 6: case 7: engine->Reject(plci, 488, "Not Acceptable Here"); break;
+    case 2:
+        engine->Reject(plci, 603, "Decline");
+        break;
+    case 3:
+        declineNotBusy ? engine->Reject(plci, 603, "Decline") : engine->Reject(plci, 486, "Busy Here");
+        break;
+    case 5:
+    case 6:
+    case 7:
+        engine->Reject(plci, 488, "Not Acceptable Here");
+        break;
     default:
         // 1 (not for us), 4, 8 and anything above: the caller hears "unavailable", never an answer.
         engine->Reject(plci, 480, "Temporarily Unavailable");
@@ -107,8 +108,7 @@ void TKorvexDriver::onConnectResp(TCapiMessage& m)
     }
 }
 
-void TKorvexDriver::onAlert(TCapiMessage& m)
-{
+void TKorvexDriver::onAlert(TCapiMessage& m) {
     const auto plci = static_cast<std::uint16_t>(m.ReadDword() & 0xFFFF);
     const bool known = engine->HasCall(plci);
     conf(CapiCmd::Alert, m.MessageNumber(), plci, known ? 0 : InfoIllegalId);
@@ -116,8 +116,7 @@ void TKorvexDriver::onAlert(TCapiMessage& m)
         engine->Alert(plci);
 }
 
-void TKorvexDriver::onConnectB3(TCapiMessage& m)
-{
+void TKorvexDriver::onConnectB3(TCapiMessage& m) {
     const auto plci = static_cast<std::uint16_t>(m.ReadDword() & 0xFFFF);
     TCallState* call = state(plci);
     if (!call || call->ended || !engine->HasCall(plci)) {
@@ -133,8 +132,7 @@ void TKorvexDriver::onConnectB3(TCapiMessage& m)
     engine->SetSpeech(plci, true);
 }
 
-void TKorvexDriver::endB3(std::uint16_t plci, TCallState& call)
-{
+void TKorvexDriver::endB3(std::uint16_t plci, TCallState& call) {
     if (!call.b3)
         return;
     call.b3 = false;
@@ -146,8 +144,7 @@ void TKorvexDriver::endB3(std::uint16_t plci, TCallState& call)
     push(ind);
 }
 
-void TKorvexDriver::onDisconnectB3(TCapiMessage& m)
-{
+void TKorvexDriver::onDisconnectB3(TCapiMessage& m) {
     const std::uint32_t ncci = m.ReadDword();
     const auto plci = static_cast<std::uint16_t>(ncci & 0xFFFF);
     TCallState* call = state(plci);
@@ -156,8 +153,7 @@ void TKorvexDriver::onDisconnectB3(TCapiMessage& m)
         endB3(plci, *call);
 }
 
-void TKorvexDriver::onDisconnect(TCapiMessage& m)
-{
+void TKorvexDriver::onDisconnect(TCapiMessage& m) {
     const auto plci = static_cast<std::uint16_t>(m.ReadDword() & 0xFFFF);
     TCallState* call = state(plci);
     conf(CapiCmd::Disconnect, m.MessageNumber(), plci, call ? 0 : InfoIllegalId);
@@ -168,8 +164,7 @@ void TKorvexDriver::onDisconnect(TCapiMessage& m)
     engine->Hangup(plci);
 }
 
-void TKorvexDriver::onInfo(TCapiMessage& m)
-{
+void TKorvexDriver::onInfo(TCapiMessage& m) {
     const std::uint32_t id = m.ReadDword();
     const std::string called = textAfter(m.ReadStruct(), 1);
     const std::span<const std::uint8_t> additional = m.ReadStruct();
@@ -182,8 +177,7 @@ void TKorvexDriver::onInfo(TCapiMessage& m)
         engine->SendCallText(static_cast<std::uint16_t>(id & 0xFFFF), uui.substr(1));
 }
 
-void TKorvexDriver::IncomingCall(std::uint16_t plci, const TIncomingCall& call)
-{
+void TKorvexDriver::IncomingCall(std::uint16_t plci, const TIncomingCall& call) {
     calls[plci] = TCallState{};
     TCapiMessage m = start(CapiCmd::Connect, CapiSub::Ind);
     m.AppendDword(plci);
@@ -203,8 +197,7 @@ void TKorvexDriver::IncomingCall(std::uint16_t plci, const TIncomingCall& call)
     push(m);
 }
 
-void TKorvexDriver::Alerting(std::uint16_t plci)
-{
+void TKorvexDriver::Alerting(std::uint16_t plci) {
     TCapiMessage m = start(CapiCmd::Info, CapiSub::Ind);
     m.AppendDword(plci);
     m.AppendWord(InfoAlerting);
@@ -212,8 +205,7 @@ void TKorvexDriver::Alerting(std::uint16_t plci)
     push(m);
 }
 
-void TKorvexDriver::EarlyMedia(std::uint16_t plci)
-{
+void TKorvexDriver::EarlyMedia(std::uint16_t plci) {
     static constexpr std::uint8_t progress[] = {0x82, 0x88};
     TCapiMessage m = start(CapiCmd::Info, CapiSub::Ind);
     m.AppendDword(plci);
@@ -222,8 +214,7 @@ void TKorvexDriver::EarlyMedia(std::uint16_t plci)
     push(m);
 }
 
-void TKorvexDriver::Connected(std::uint16_t plci, const std::string& connected)
-{
+void TKorvexDriver::Connected(std::uint16_t plci, const std::string& connected) {
     if (TCallState* call = state(plci))
         call->connected = true;
     TCapiMessage m = start(CapiCmd::ConnectActive, CapiSub::Ind);
@@ -240,8 +231,8 @@ void TKorvexDriver::Connected(std::uint16_t plci, const std::string& connected)
     push(m);
 }
 
-void TKorvexDriver::CallEnded(std::uint16_t plci, std::uint16_t code, const std::string& phrase, std::uint8_t cause)
-{
+void TKorvexDriver::CallEnded(std::uint16_t plci, std::uint16_t code, const std::string& phrase,
+                              std::uint8_t cause) {
     TCallState* call = state(plci);
     if (!call || call->ended)
         return;

@@ -13,13 +13,11 @@ namespace korvex {
 
 TKorvexDriver::TKorvexDriver() = default;
 
-TKorvexDriver::~TKorvexDriver()
-{
+TKorvexDriver::~TKorvexDriver() {
     Release();
 }
 
-bool TKorvexDriver::Open(std::string& error)
-{
+bool TKorvexDriver::Open(std::string& error) {
     engine = std::make_unique<TSipEngine>(LoadKorvexAccount(), *this);
     if (!engine->Start(error)) {
         engine.reset();
@@ -28,8 +26,7 @@ bool TKorvexDriver::Open(std::string& error)
     return true;
 }
 
-void TKorvexDriver::Release()
-{
+void TKorvexDriver::Release() {
     if (released.exchange(true))
         return;
     if (engine)
@@ -37,8 +34,7 @@ void TKorvexDriver::Release()
     queue.Release();
 }
 
-std::uint32_t TKorvexDriver::Put(const void* message)
-{
+std::uint32_t TKorvexDriver::Put(const void* message) {
     if (released || !engine)
         return CAPI_ILLAPPNR;
     const auto* bytes = static_cast<const std::uint8_t*>(message);
@@ -57,8 +53,7 @@ std::uint32_t TKorvexDriver::Put(const void* message)
 
 // Speech takes a short path: confirmed at once from the caller's thread, the samples copied and
 // handed to the driver thread.
-void TKorvexDriver::putData(const std::uint8_t* bytes, std::uint32_t length)
-{
+void TKorvexDriver::putData(const std::uint8_t* bytes, std::uint32_t length) {
     TCapiMessage m;
     m.AttachMessage(bytes, length);
     const std::uint32_t ncci = m.ReadDword();
@@ -88,22 +83,39 @@ void TKorvexDriver::putData(const std::uint8_t* bytes, std::uint32_t length)
     push(confirmation);
 }
 
-void TKorvexDriver::handle(const std::vector<std::uint8_t>& bytes)
-{
+void TKorvexDriver::handle(const std::vector<std::uint8_t>& bytes) {
     TCapiMessage m;
     m.AttachMessage(bytes.data(), bytes.size());
     const std::uint8_t sub = m.Subcommand();
     if (sub == CapiSub::Req) {
         switch (m.Command()) {
-        case CapiCmd::Listen: onListen(m); return;
-        case CapiCmd::Connect: onConnect(m); return;
-        case CapiCmd::Alert: onAlert(m); return;
-        case CapiCmd::ConnectB3: onConnectB3(m); return;
-        case CapiCmd::DisconnectB3: onDisconnectB3(m); return;
-        case CapiCmd::Disconnect: onDisconnect(m); return;
-        case CapiCmd::Info: onInfo(m); return;
-        case CapiCmd::Facility: onFacility(m); return;
-        case CapiCmd::Manufacturer: onManufacturer(m); return;
+        case CapiCmd::Listen:
+            onListen(m);
+            return;
+        case CapiCmd::Connect:
+            onConnect(m);
+            return;
+        case CapiCmd::Alert:
+            onAlert(m);
+            return;
+        case CapiCmd::ConnectB3:
+            onConnectB3(m);
+            return;
+        case CapiCmd::DisconnectB3:
+            onDisconnectB3(m);
+            return;
+        case CapiCmd::Disconnect:
+            onDisconnect(m);
+            return;
+        case CapiCmd::Info:
+            onInfo(m);
+            return;
+        case CapiCmd::Facility:
+            onFacility(m);
+            return;
+        case CapiCmd::Manufacturer:
+            onManufacturer(m);
+            return;
         default: {
             const std::uint32_t id = m.ReadDword();
             conf(m.Command(), m.MessageNumber(), id, 0x2001); // not supported in this state
@@ -114,18 +126,15 @@ void TKorvexDriver::handle(const std::vector<std::uint8_t>& bytes)
     if (sub == CapiSub::Resp) {
         if (m.Command() == CapiCmd::Connect) {
             onConnectResp(m);
-        }
-        else if (m.Command() == CapiCmd::Disconnect) {
+        } else if (m.Command() == CapiCmd::Disconnect) {
             calls.erase(static_cast<std::uint16_t>(m.ReadDword() & 0xFFFF));
-        }
-        else if (m.Command() == CapiCmd::DisconnectB3) {
+        } else if (m.Command() == CapiCmd::DisconnectB3) {
             queue.DropNcci(m.ReadDword());
         }
     }
 }
 
-TCapiMessage TKorvexDriver::start(std::uint8_t command, std::uint8_t subcommand, std::uint16_t number)
-{
+TCapiMessage TKorvexDriver::start(std::uint8_t command, std::uint8_t subcommand, std::uint16_t number) {
     if (!number) {
         number = nextNumber.fetch_add(1);
         if (number >= 0x7FFF)
@@ -136,37 +145,32 @@ TCapiMessage TKorvexDriver::start(std::uint8_t command, std::uint8_t subcommand,
     return m;
 }
 
-void TKorvexDriver::startKorv(TCapiMessage& m, std::uint8_t subcommand, std::uint32_t id, std::uint8_t function,
-                              std::uint16_t number)
-{
+void TKorvexDriver::startKorv(TCapiMessage& m, std::uint8_t subcommand, std::uint32_t id,
+                              std::uint8_t function, std::uint16_t number) {
     m = start(CapiCmd::Manufacturer, subcommand, number);
     m.AppendDword(id);
     m.AppendBytes("KORV", 4);
     m.AppendByte(function);
 }
 
-void TKorvexDriver::push(const TCapiMessage& m)
-{
+void TKorvexDriver::push(const TCapiMessage& m) {
     queue.Push(std::vector<std::uint8_t>(m.Bytes(), m.Bytes() + m.Length()));
 }
 
-void TKorvexDriver::conf(std::uint8_t command, std::uint16_t number, std::uint32_t id, std::uint16_t info)
-{
+void TKorvexDriver::conf(std::uint8_t command, std::uint16_t number, std::uint32_t id, std::uint16_t info) {
     TCapiMessage m = start(command, CapiSub::Conf, number);
     m.AppendDword(id);
     m.AppendWord(info);
     push(m);
 }
 
-TKorvexDriver::TCallState* TKorvexDriver::state(std::uint16_t plci)
-{
+TKorvexDriver::TCallState* TKorvexDriver::state(std::uint16_t plci) {
     auto it = calls.find(plci);
     return it == calls.end() ? nullptr : &it->second;
 }
 
-void TKorvexDriver::RegistrationChanged(TRegState regState, const std::string& account, const std::string& reason,
-                                        bool passwordAccepted)
-{
+void TKorvexDriver::RegistrationChanged(TRegState regState, const std::string& account,
+                                        const std::string& reason, bool passwordAccepted) {
     TCapiMessage m;
     startKorv(m, CapiSub::Ind, Controller, 2);
     m.AppendByte(static_cast<std::uint8_t>(regState));
@@ -177,16 +181,14 @@ void TKorvexDriver::RegistrationChanged(TRegState regState, const std::string& a
     push(m);
 }
 
-void TKorvexDriver::PasswordPrompt(const std::string& prompt)
-{
+void TKorvexDriver::PasswordPrompt(const std::string& prompt) {
     TCapiMessage m;
     startKorv(m, CapiSub::Ind, Controller, 13);
     m.AppendText(prompt);
     push(m);
 }
 
-void TKorvexDriver::SipTrace(bool sent, const std::string& text)
-{
+void TKorvexDriver::SipTrace(bool sent, const std::string& text) {
     if (!trace)
         return;
     std::timespec now{};
@@ -195,8 +197,8 @@ void TKorvexDriver::SipTrace(bool sent, const std::string& text)
     localtime_r(&now.tv_sec, &parts);
     TCapiMessage m;
     startKorv(m, CapiSub::Ind, Controller, 14);
-    for (int v : {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
-                  static_cast<int>(now.tv_nsec / 1000000)})
+    for (int v : {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min,
+                  parts.tm_sec, static_cast<int>(now.tv_nsec / 1000000)})
         m.AppendWord(static_cast<std::uint16_t>(v));
     m.AppendByte(sent ? 1 : 0);
     m.AppendByte(0); // no separate header text

@@ -43,12 +43,14 @@ public:
     void Alerting(std::uint16_t plci) override;
     void EarlyMedia(std::uint16_t plci) override;
     void Connected(std::uint16_t plci, const std::string& connected) override;
-    void CallEnded(std::uint16_t plci, std::uint16_t code, const std::string& phrase, std::uint8_t cause) override;
+    void CallEnded(std::uint16_t plci, std::uint16_t code, const std::string& phrase,
+                   std::uint8_t cause) override;
     void SpeechBlock(std::uint16_t plci, const std::vector<std::uint8_t>& block) override;
     void DigitReceived(std::uint16_t plci, char digit) override;
     void HoldResult(std::uint16_t plci, bool hold, std::uint16_t info) override;
     void RemoteHold(std::uint16_t plci, bool held) override;
-    void MessageReceived(const std::string& name, const std::string& number, const std::string& text) override;
+    void MessageReceived(const std::string& name, const std::string& number,
+                         const std::string& text) override;
     void MessageResult(const std::string& status) override;
     void CallText(std::uint16_t plci, const std::string& text) override;
     void Statistics(std::uint16_t plci, const TStatValues& values) override;
@@ -80,8 +82,8 @@ private:
     // Facilities and the manufacturer extension (KorvexServices.cpp).
     void onFacility(TCapiMessage& m);
     void onManufacturer(TCapiMessage& m);
-    void facilityConf(std::uint32_t id, std::uint16_t info, std::uint16_t selector, std::span<const std::uint8_t> param,
-                      std::uint16_t number);
+    void facilityConf(std::uint32_t id, std::uint16_t info, std::uint16_t selector,
+                      std::span<const std::uint8_t> param, std::uint16_t number);
     void supplementaryInd(std::uint32_t id, std::uint16_t function, std::span<const std::uint8_t> data);
 
     // Message building.

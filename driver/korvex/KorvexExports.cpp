@@ -23,29 +23,25 @@ std::mutex instanceMutex;
 std::shared_ptr<korvex::TKorvexDriver> instance;
 std::string fatalText;
 
-std::shared_ptr<korvex::TKorvexDriver> current(std::uint32_t applId)
-{
+std::shared_ptr<korvex::TKorvexDriver> current(std::uint32_t applId) {
     if (applId != korvex::ApplicationId)
         return nullptr;
     std::lock_guard lock(instanceMutex);
     return instance;
 }
 
-void setFatal(const std::string& text)
-{
+void setFatal(const std::string& text) {
     std::lock_guard lock(instanceMutex);
     fatalText = text;
 }
 
 } // namespace
 
-KORVEX_EXPORT uint32_t CAPI_INSTALLED(void)
-{
+KORVEX_EXPORT uint32_t CAPI_INSTALLED(void) {
     return CAPI_NOERROR;
 }
 
-KORVEX_EXPORT uint32_t CAPI_REGISTER(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* pApplID)
-{
+KORVEX_EXPORT uint32_t CAPI_REGISTER(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* pApplID) {
     try {
         if (!pApplID)
             return CAPI_UNKNOWNNOTPAR;
@@ -68,71 +64,59 @@ KORVEX_EXPORT uint32_t CAPI_REGISTER(uint32_t, uint32_t, uint32_t, uint32_t, uin
         }
         *pApplID = korvex::ApplicationId;
         return CAPI_NOERROR;
-    }
-    catch (const std::exception& e) {
+    } catch (const std::exception& e) {
         setFatal(e.what());
         return CAPI_OSRESOURCEERR;
-    }
-    catch (...) {
+    } catch (...) {
         return CAPI_OSRESOURCEERR;
     }
 }
 
-KORVEX_EXPORT uint32_t CAPI_RELEASE(uint32_t applID)
-{
+KORVEX_EXPORT uint32_t CAPI_RELEASE(uint32_t applID) {
     try {
         const auto driver = current(applID);
         if (!driver)
             return CAPI_ILLAPPNR;
         driver->Release();
         return CAPI_NOERROR;
-    }
-    catch (...) {
+    } catch (...) {
         return CAPI_OSRESOURCEERR;
     }
 }
 
-KORVEX_EXPORT uint32_t CAPI_PUT_MESSAGE(uint32_t applID, void* pCAPIMessage)
-{
+KORVEX_EXPORT uint32_t CAPI_PUT_MESSAGE(uint32_t applID, void* pCAPIMessage) {
     try {
         if (!pCAPIMessage)
             return CAPI_UNKNOWNNOTPAR;
         const auto driver = current(applID);
         return driver ? driver->Put(pCAPIMessage) : std::uint32_t{CAPI_ILLAPPNR};
-    }
-    catch (const std::exception& e) {
+    } catch (const std::exception& e) {
         setFatal(e.what());
         return CAPI_OSRESOURCEERR;
-    }
-    catch (...) {
+    } catch (...) {
         return CAPI_OSRESOURCEERR;
     }
 }
 
-KORVEX_EXPORT uint32_t CAPI_GET_MESSAGE(uint32_t applID, void** ppCAPIMessage)
-{
+KORVEX_EXPORT uint32_t CAPI_GET_MESSAGE(uint32_t applID, void** ppCAPIMessage) {
     try {
         const auto driver = current(applID);
         return driver ? driver->Queue().Get(ppCAPIMessage) : std::uint32_t{CAPI_ILLAPPNR};
-    }
-    catch (...) {
+    } catch (...) {
         return CAPI_OSRESOURCEERR;
     }
 }
 
-KORVEX_EXPORT uint32_t CAPI_WAIT_FOR_SIGNAL(uint32_t applID)
-{
+KORVEX_EXPORT uint32_t CAPI_WAIT_FOR_SIGNAL(uint32_t applID) {
     try {
         const auto driver = current(applID);
         return driver ? driver->Queue().Wait() : std::uint32_t{CAPI_ILLAPPNR};
-    }
-    catch (...) {
+    } catch (...) {
         return CAPI_OSRESOURCEERR;
     }
 }
 
-KORVEX_EXPORT uint32_t CAPI_GET_MANUFACTURER(char* szBuffer)
-{
+KORVEX_EXPORT uint32_t CAPI_GET_MANUFACTURER(char* szBuffer) {
     if (szBuffer) {
         std::strncpy(szBuffer, Manufacturer, CAPI_MANUFACTURER_LEN - 1);
         szBuffer[CAPI_MANUFACTURER_LEN - 1] = '\0';
@@ -140,9 +124,8 @@ KORVEX_EXPORT uint32_t CAPI_GET_MANUFACTURER(char* szBuffer)
     return CAPI_NOERROR;
 }
 
-KORVEX_EXPORT uint32_t CAPI_GET_VERSION(uint32_t* pCAPIMajor, uint32_t* pCAPIMinor, uint32_t* pManufacturerMajor,
-                                        uint32_t* pManufacturerMinor)
-{
+KORVEX_EXPORT uint32_t CAPI_GET_VERSION(uint32_t* pCAPIMajor, uint32_t* pCAPIMinor,
+                                        uint32_t* pManufacturerMajor, uint32_t* pManufacturerMinor) {
     if (pCAPIMajor)
         *pCAPIMajor = 2;
     if (pCAPIMinor)
@@ -154,15 +137,13 @@ KORVEX_EXPORT uint32_t CAPI_GET_VERSION(uint32_t* pCAPIMajor, uint32_t* pCAPIMin
     return CAPI_NOERROR;
 }
 
-KORVEX_EXPORT uint32_t CAPI_GET_SERIAL_NUMBER(char* szBuffer)
-{
+KORVEX_EXPORT uint32_t CAPI_GET_SERIAL_NUMBER(char* szBuffer) {
     if (szBuffer)
         std::strcpy(szBuffer, "0");
     return CAPI_NOERROR;
 }
 
-KORVEX_EXPORT uint32_t CAPI_GET_PROFILE(void* pBuffer, uint32_t capiController)
-{
+KORVEX_EXPORT uint32_t CAPI_GET_PROFILE(void* pBuffer, uint32_t capiController) {
     if (!pBuffer)
         return CAPI_UNKNOWNNOTPAR;
     auto* p = static_cast<std::uint8_t*>(pBuffer);
@@ -172,16 +153,15 @@ KORVEX_EXPORT uint32_t CAPI_GET_PROFILE(void* pBuffer, uint32_t capiController)
         return CAPI_NOERROR;
     if (capiController != korvex::Controller)
         return 0x2002; // illegal controller
-    p[2] = 8;    // B channels
-    p[4] = 0x19; // internal controller, DTMF, supplementary services
-    p[8] = 0x03; // B1: 64 kbit/s HDLC, transparent
+    p[2] = 8;          // B channels
+    p[4] = 0x19;       // internal controller, DTMF, supplementary services
+    p[8] = 0x03;       // B1: 64 kbit/s HDLC, transparent
     p[12] = 0x03;
     p[16] = 0x01; // B3: transparent
     return CAPI_NOERROR;
 }
 
-KORVEX_EXPORT const char* Get_Fatal(void)
-{
+KORVEX_EXPORT const char* Get_Fatal(void) {
     // The program calls this under its own lock right after a fatal result.
     return fatalText.c_str();
 }

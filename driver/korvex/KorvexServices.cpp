@@ -27,8 +27,7 @@ constexpr std::uint16_t RemoteRetrieveNotify = 0x8001;
 
 constexpr std::array<std::uint32_t, 7> programRates{8000, 11025, 16000, 22050, 32000, 44100, 48000};
 
-std::vector<std::uint8_t> words(std::initializer_list<std::uint16_t> values)
-{
+std::vector<std::uint8_t> words(std::initializer_list<std::uint16_t> values) {
     std::vector<std::uint8_t> out;
     for (std::uint16_t v : values) {
         out.push_back(static_cast<std::uint8_t>(v & 0xFF));
@@ -38,8 +37,8 @@ std::vector<std::uint8_t> words(std::initializer_list<std::uint16_t> values)
 }
 
 // {w function; st{w info [, extra]}}
-std::vector<std::uint8_t> ssParameter(std::uint16_t function, std::uint16_t info, std::span<const std::uint8_t> extra = {})
-{
+std::vector<std::uint8_t> ssParameter(std::uint16_t function, std::uint16_t info,
+                                      std::span<const std::uint8_t> extra = {}) {
     std::vector<std::uint8_t> out = words({function});
     out.push_back(static_cast<std::uint8_t>(2 + extra.size()));
     const auto infoBytes = words({info});
@@ -50,8 +49,7 @@ std::vector<std::uint8_t> ssParameter(std::uint16_t function, std::uint16_t info
 } // namespace
 
 void TKorvexDriver::facilityConf(std::uint32_t id, std::uint16_t info, std::uint16_t selector,
-                                 std::span<const std::uint8_t> param, std::uint16_t number)
-{
+                                 std::span<const std::uint8_t> param, std::uint16_t number) {
     TCapiMessage m = start(CapiCmd::Facility, CapiSub::Conf, number);
     m.AppendDword(id);
     m.AppendWord(info);
@@ -60,8 +58,8 @@ void TKorvexDriver::facilityConf(std::uint32_t id, std::uint16_t info, std::uint
     push(m);
 }
 
-void TKorvexDriver::supplementaryInd(std::uint32_t id, std::uint16_t function, std::span<const std::uint8_t> data)
-{
+void TKorvexDriver::supplementaryInd(std::uint32_t id, std::uint16_t function,
+                                     std::span<const std::uint8_t> data) {
     std::vector<std::uint8_t> param = words({function});
     param.push_back(static_cast<std::uint8_t>(data.size()));
     param.insert(param.end(), data.begin(), data.end());
@@ -72,15 +70,15 @@ void TKorvexDriver::supplementaryInd(std::uint32_t id, std::uint16_t function, s
     push(m);
 }
 
-void TKorvexDriver::onFacility(TCapiMessage& m)
-{
+void TKorvexDriver::onFacility(TCapiMessage& m) {
     const std::uint32_t id = m.ReadDword();
     const std::uint16_t selector = m.ReadWord();
     const std::span<const std::uint8_t> raw = m.ReadStruct();
     const std::vector<std::uint8_t> param(raw.begin(), raw.end());
     const auto plci = static_cast<std::uint16_t>(id & 0xFFFF);
     const auto word = [&param](std::size_t at) {
-        return at + 1 < param.size() ? static_cast<std::uint16_t>(param[at] | (param[at + 1] << 8)) : std::uint16_t{0};
+        return at + 1 < param.size() ? static_cast<std::uint16_t>(param[at] | (param[at + 1] << 8))
+                                     : std::uint16_t{0};
     };
     if (selector == SelectorDtmf) {
         const std::uint16_t function = word(0);
@@ -93,8 +91,7 @@ void TKorvexDriver::onFacility(TCapiMessage& m)
                 digits.assign(param.begin() + 7, param.begin() + 7 + static_cast<long>(length));
             }
             info = engine->SendDigits(plci, digits) ? 0 : 0x2002;
-        }
-        else if (function != DtmfListenOn && function != DtmfListenOff) {
+        } else if (function != DtmfListenOn && function != DtmfListenOff) {
             info = 0x300B; // facility function not supported
         }
         facilityConf(id, 0, selector, words({info}), m.MessageNumber());
@@ -130,11 +127,12 @@ void TKorvexDriver::onFacility(TCapiMessage& m)
     }
 }
 
-void TKorvexDriver::onManufacturer(TCapiMessage& m)
-{
+void TKorvexDriver::onManufacturer(TCapiMessage& m) {
     const std::uint32_t id = m.ReadDword();
-    const std::string magic = std::string(reinterpret_cast<const char*>(m.CurrentPointer() ? m.CurrentPointer() : reinterpret_cast<const std::uint8_t*>("")),
-                                          std::min<std::uint32_t>(4, m.Remaining()));
+    const std::string magic =
+        std::string(reinterpret_cast<const char*>(
+                        m.CurrentPointer() ? m.CurrentPointer() : reinterpret_cast<const std::uint8_t*>("")),
+                    std::min<std::uint32_t>(4, m.Remaining()));
     if (magic != "KORV")
         return;
     m.Skip(4);
@@ -147,8 +145,10 @@ void TKorvexDriver::onManufacturer(TCapiMessage& m)
         return;
     case 5: {
         const std::span<const std::uint8_t> body = m.ReadStruct();
-        const std::uint32_t wanted = body.size() >= 2 ? static_cast<std::uint32_t>(body[0] | (body[1] << 8)) : 8000;
-        appRate = std::find(programRates.begin(), programRates.end(), wanted) != programRates.end() ? wanted : 8000;
+        const std::uint32_t wanted =
+            body.size() >= 2 ? static_cast<std::uint32_t>(body[0] | (body[1] << 8)) : 8000;
+        appRate =
+            std::find(programRates.begin(), programRates.end(), wanted) != programRates.end() ? wanted : 8000;
         engine->SetAppRate(appRate);
         TCapiMessage confirmation;
         startKorv(confirmation, CapiSub::Conf, id, 5, m.MessageNumber());
@@ -188,8 +188,7 @@ void TKorvexDriver::onManufacturer(TCapiMessage& m)
     }
 }
 
-void TKorvexDriver::SpeechBlock(std::uint16_t plci, const std::vector<std::uint8_t>& block)
-{
+void TKorvexDriver::SpeechBlock(std::uint16_t plci, const std::vector<std::uint8_t>& block) {
     TCallState* call = state(plci);
     if (!call || !call->b3)
         return;
@@ -205,8 +204,7 @@ void TKorvexDriver::SpeechBlock(std::uint16_t plci, const std::vector<std::uint8
     queue.PushData(std::move(bytes), ncciOf(plci));
 }
 
-void TKorvexDriver::DigitReceived(std::uint16_t plci, char digit)
-{
+void TKorvexDriver::DigitReceived(std::uint16_t plci, char digit) {
     TCallState* call = state(plci);
     if (!call)
         return;
@@ -217,19 +215,17 @@ void TKorvexDriver::DigitReceived(std::uint16_t plci, char digit)
     push(m);
 }
 
-void TKorvexDriver::HoldResult(std::uint16_t plci, bool hold, std::uint16_t info)
-{
+void TKorvexDriver::HoldResult(std::uint16_t plci, bool hold, std::uint16_t info) {
     const auto data = words({info});
     supplementaryInd(plci, hold ? SsHold : SsRetrieve, data);
 }
 
-void TKorvexDriver::RemoteHold(std::uint16_t plci, bool held)
-{
+void TKorvexDriver::RemoteHold(std::uint16_t plci, bool held) {
     supplementaryInd(plci, held ? RemoteHoldNotify : RemoteRetrieveNotify, {});
 }
 
-void TKorvexDriver::MessageReceived(const std::string& name, const std::string& number, const std::string& text)
-{
+void TKorvexDriver::MessageReceived(const std::string& name, const std::string& number,
+                                    const std::string& text) {
     TCapiMessage m;
     startKorv(m, CapiSub::Ind, Controller, 9);
     m.AppendText(name);
@@ -239,8 +235,7 @@ void TKorvexDriver::MessageReceived(const std::string& name, const std::string& 
     push(m);
 }
 
-void TKorvexDriver::MessageResult(const std::string& status)
-{
+void TKorvexDriver::MessageResult(const std::string& status) {
     const std::uint16_t number = pendingMessages.empty() ? 0 : pendingMessages.front();
     if (!pendingMessages.empty())
         pendingMessages.pop_front();
@@ -250,8 +245,7 @@ void TKorvexDriver::MessageResult(const std::string& status)
     push(m);
 }
 
-void TKorvexDriver::CallText(std::uint16_t plci, const std::string& text)
-{
+void TKorvexDriver::CallText(std::uint16_t plci, const std::string& text) {
     TCapiMessage m = start(CapiCmd::Info, CapiSub::Ind);
     m.AppendDword(plci);
     m.AppendWord(0x007E); // user-user information
@@ -259,8 +253,7 @@ void TKorvexDriver::CallText(std::uint16_t plci, const std::string& text)
     push(m);
 }
 
-void TKorvexDriver::Statistics(std::uint16_t plci, const TStatValues& values)
-{
+void TKorvexDriver::Statistics(std::uint16_t plci, const TStatValues& values) {
     TCallState* call = state(plci);
     if (!call)
         return;

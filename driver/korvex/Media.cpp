@@ -18,13 +18,11 @@ constexpr std::size_t TxFifoLimitMs = 400;
 constexpr std::uint32_t EventPtimeMs = 20;
 constexpr const char* EventPayloadType = "101";
 
-template <typename T> void mustDeref(T*& p)
-{
+template <typename T> void mustDeref(T*& p) {
     p = static_cast<T*>(mem_deref(p));
 }
 
-struct sdp_format* firstCommon(struct sdp_media* media, bool events)
-{
+struct sdp_format* firstCommon(struct sdp_media* media, bool events) {
     for (struct le* le = list_head(sdp_media_format_lst(media, false)); le; le = le->next) {
         auto* fmt = static_cast<struct sdp_format*>(le->data);
         if (!fmt->name)
@@ -37,15 +35,13 @@ struct sdp_format* firstCommon(struct sdp_media* media, bool events)
 }
 } // namespace
 
-TMedia::~TMedia()
-{
+TMedia::~TMedia() {
     mustDeref(rtp);
     mustDeref(jitter);
     mustDeref(events);
 }
 
-int TMedia::Open(const struct sa& localIp)
-{
+int TMedia::Open(const struct sa& localIp) {
     int err = rtp_listen(&rtp, IPPROTO_UDP, &localIp, 10000, 60000, true, rtpReceived, rtcpReceived, this);
     err = err ? err : jbuf_alloc(&jitter, JitterMinFrames, JitterMaxFrames);
     err = err ? err : telev_alloc(&events, EventPtimeMs);
@@ -53,13 +49,11 @@ int TMedia::Open(const struct sa& localIp)
     return err;
 }
 
-std::uint16_t TMedia::LocalPort() const
-{
+std::uint16_t TMedia::LocalPort() const {
     return rtp ? sa_port(rtp_local(rtp)) : 0;
 }
 
-int TMedia::AddFormats(struct sdp_media* media, const std::vector<int>& codecs)
-{
+int TMedia::AddFormats(struct sdp_media* media, const std::vector<int>& codecs) {
     int err = 0;
     for (int id : codecs) {
         const TCodecInfo* info = FindCodec(id);
@@ -74,8 +68,7 @@ int TMedia::AddFormats(struct sdp_media* media, const std::vector<int>& codecs)
     return err;
 }
 
-bool TMedia::Configure(struct sdp_media* media)
-{
+bool TMedia::Configure(struct sdp_media* media) {
     const struct sdp_format* chosen = nullptr;
     int chosenId = -1;
     for (struct le* le = list_head(sdp_media_format_lst(media, false)); le && !chosen; le = le->next) {
@@ -112,21 +105,18 @@ bool TMedia::Configure(struct sdp_media* media)
     return codec != nullptr;
 }
 
-const char* TMedia::CodecName() const
-{
+const char* TMedia::CodecName() const {
     return codec ? codec->Info().name : "";
 }
 
-void TMedia::SetAppRate(std::uint32_t rate)
-{
+void TMedia::SetAppRate(std::uint32_t rate) {
     if (rate == appRate)
         return;
     appRate = rate;
     rebuildConverters();
 }
 
-void TMedia::rebuildConverters()
-{
+void TMedia::rebuildConverters() {
     rxFifo.clear();
     txAppFifo.clear();
     txCodecFifo.clear();
@@ -137,8 +127,7 @@ void TMedia::rebuildConverters()
     toNet = std::make_unique<TResampler>(appRate, codec->Info().sampleRate);
 }
 
-void TMedia::SetActive(bool on)
-{
+void TMedia::SetActive(bool on) {
     active = on;
     if (!on) {
         rxFifo.clear();
@@ -149,15 +138,13 @@ void TMedia::SetActive(bool on)
     }
 }
 
-void TMedia::rtpReceived(const struct sa*, const struct rtp_header* hdr, struct mbuf* mb, void* arg)
-{
+void TMedia::rtpReceived(const struct sa*, const struct rtp_header* hdr, struct mbuf* mb, void* arg) {
     static_cast<TMedia*>(arg)->receive(*hdr, mb);
 }
 
 void TMedia::rtcpReceived(const struct sa*, struct rtcp_msg*, void*) {}
 
-void TMedia::receive(const struct rtp_header& hdr, struct mbuf* mb)
-{
+void TMedia::receive(const struct rtp_header& hdr, struct mbuf* mb) {
     lastRx = tmr_jiffies();
     ++rxPackets;
     rxBytes += static_cast<std::uint32_t>(mbuf_get_left(mb));
@@ -169,8 +156,7 @@ void TMedia::receive(const struct rtp_header& hdr, struct mbuf* mb)
         if (seqStarted && gap > 1)
             lostRx += gap - 1u;
         lastSeq = hdr.seq;
-    }
-    else {
+    } else {
         ++late; // reordered: the jitter buffer may still place it
     }
     seqStarted = true;
@@ -190,8 +176,7 @@ void TMedia::receive(const struct rtp_header& hdr, struct mbuf* mb)
         ++late;
 }
 
-void TMedia::pullFrame()
-{
+void TMedia::pullFrame() {
     const std::size_t frame = codec ? codec->Info().sampleRate / 50 : appRate / 50;
     struct rtp_header hdr {};
     void* mem = nullptr;
@@ -201,11 +186,9 @@ void TMedia::pullFrame()
         if (!codec->Decode(mbuf_buf(mb), mbuf_get_left(mb), scratch))
             codec->Conceal(frame, scratch);
         mem_deref(mem);
-    }
-    else if (codec) {
+    } else if (codec) {
         codec->Conceal(frame, scratch);
-    }
-    else {
+    } else {
         scratch.assign(frame, 0);
     }
     if (toApp)
@@ -221,8 +204,7 @@ void TMedia::pullFrame()
     rxFifo.insert(rxFifo.end(), converted.begin(), converted.end());
 }
 
-void TMedia::NextBlock(std::vector<std::uint8_t>& block)
-{
+void TMedia::NextBlock(std::vector<std::uint8_t>& block) {
     const std::size_t samples = appRate / 50;
     for (int guard = 0; rxFifo.size() < samples && guard < 8; ++guard)
         pullFrame();
@@ -238,8 +220,7 @@ void TMedia::NextBlock(std::vector<std::uint8_t>& block)
     pollEvents();
 }
 
-void TMedia::DropBlock()
-{
+void TMedia::DropBlock() {
     const std::size_t samples = appRate / 50;
     rxFifo.erase(rxFifo.begin(), rxFifo.begin() + static_cast<long>(std::min(samples, rxFifo.size())));
     struct rtp_header hdr {};
@@ -248,8 +229,7 @@ void TMedia::DropBlock()
         mem_deref(mem);
 }
 
-void TMedia::SendSpeech(const std::uint8_t* bytes, std::size_t size)
-{
+void TMedia::SendSpeech(const std::uint8_t* bytes, std::size_t size) {
     if (!codec || !active)
         return;
     for (std::size_t i = 0; i + 1 < size; i += 2) {
@@ -263,8 +243,7 @@ void TMedia::SendSpeech(const std::uint8_t* bytes, std::size_t size)
     sendFrames();
 }
 
-void TMedia::sendFrames()
-{
+void TMedia::sendFrames() {
     const std::size_t appFrame = appRate / 50;
     const std::size_t codecFrame = codec->Info().sampleRate / 50;
     while (txAppFifo.size() >= appFrame) {
@@ -300,8 +279,7 @@ void TMedia::sendFrames()
     }
 }
 
-bool TMedia::SendDigits(const std::string& digits)
-{
+bool TMedia::SendDigits(const std::string& digits) {
     if (eventPt < 0 || !events)
         return false;
     for (char d : digits) {
@@ -314,8 +292,7 @@ bool TMedia::SendDigits(const std::string& digits)
     return true;
 }
 
-void TMedia::pollEvents()
-{
+void TMedia::pollEvents() {
     if (eventPt < 0 || !events || !sending || !sa_isset(&remote, SA_ALL))
         return;
     struct mbuf* mb = mbuf_alloc(RTP_HEADER_SIZE + 16);
@@ -334,13 +311,11 @@ void TMedia::pollEvents()
     mem_deref(mb);
 }
 
-std::uint64_t TMedia::SilentFor() const
-{
+std::uint64_t TMedia::SilentFor() const {
     return tmr_jiffies() - lastRx;
 }
 
-TStatValues TMedia::Statistics()
-{
+TStatValues TMedia::Statistics() {
     TStatValues v{};
     struct rtcp_stats rtcp {};
     const bool haveRtcp = rtp && rtcp_stats(rtp, remoteSsrc, &rtcp) == 0;
@@ -354,8 +329,8 @@ TStatValues TMedia::Statistics()
     v[5] = txBytes;
     v[6] = static_cast<std::uint32_t>(rxFifo.size() * 2);
     v[7] = static_cast<std::uint32_t>(txAppFifo.size() * 2);
-    v[8] = 0;  // no SRTP
-    v[9] = 0;  // plain transport
+    v[8] = 0; // no SRTP
+    v[9] = 0; // plain transport
     v[10] = haveRtcp ? rtcp.tx.jit / 100 : 0;
     v[11] = haveRtcp ? static_cast<std::uint32_t>(std::max(rtcp.tx.lost, 0)) : 0;
     v[12] = late + jstat.n_late;

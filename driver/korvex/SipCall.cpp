@@ -16,13 +16,11 @@ constexpr std::size_t MaxSdpSize = 8192;
 void infoAnswered(int, const struct sip_msg*, void*) {}
 } // namespace
 
-TSipCall::TSipCall(TSipEngine& owner, std::uint16_t id) : engine(owner), plci(id)
-{
+TSipCall::TSipCall(TSipEngine& owner, std::uint16_t id) : engine(owner), plci(id) {
     media.OnDigit = [this](char digit) { engine.Events().DigitReceived(plci, digit); };
 }
 
-TSipCall::~TSipCall()
-{
+TSipCall::~TSipCall() {
     // An INVITE still waiting for us was given up by the program; dereferencing the session sends
     // the CANCEL, BYE or 486 its state needs.
     refuseOffer(486, "Busy Here");
@@ -30,8 +28,7 @@ TSipCall::~TSipCall()
     sdp = static_cast<struct sdp_session*>(mem_deref(sdp));
 }
 
-int TSipCall::Open()
-{
+int TSipCall::Open() {
     int err = media.Open(engine.LocalIp());
     err = err ? err : sdp_session_alloc(&sdp, &engine.LocalIp());
     err = err ? err : sdp_media_add(&sdpMedia, sdp, "audio", media.LocalPort(), "RTP/AVP");
@@ -40,8 +37,7 @@ int TSipCall::Open()
     return err;
 }
 
-int TSipCall::Connect(const std::string& uri, bool anonymous)
-{
+int TSipCall::Connect(const std::string& uri, bool anonymous) {
     outgoing = true;
     const TKorvexAccount& account = engine.Account();
     struct mbuf* offer = nullptr;
@@ -51,24 +47,24 @@ int TSipCall::Connect(const std::string& uri, bool anonymous)
     const std::string route = engine.OutboundRoute();
     const char* routes[] = {route.c_str()};
     const std::string from = anonymous ? "sip:anonymous@anonymous.invalid" : account.Aor();
-    const char* fromName = anonymous ? "Anonymous" : (account.displayName.empty() ? nullptr : account.displayName.c_str());
+    const char* fromName =
+        anonymous ? "Anonymous" : (account.displayName.empty() ? nullptr : account.displayName.c_str());
     // The Contact user would name the caller too; in-dialog requests find us by the dialog anyway.
     const char* contactUser = anonymous ? "anonymous" : account.user.c_str();
-    err = sipsess_connect(&session, engine.SessionSocket(), uri.c_str(), fromName, from.c_str(), contactUser, route.empty() ? nullptr : routes, route.empty() ? 0 : 1,
-                          SdpType, offer, TSipEngine::AuthHandler, &engine, false, offerHandler, answerHandler,
+    err = sipsess_connect(&session, engine.SessionSocket(), uri.c_str(), fromName, from.c_str(), contactUser,
+                          route.empty() ? nullptr : routes, route.empty() ? 0 : 1, SdpType, offer,
+                          TSipEngine::AuthHandler, &engine, false, offerHandler, answerHandler,
                           progressHandler, establishedHandler, infoHandler, nullptr, closeHandler, this,
                           anonymous ? "Privacy: id\r\n" : nullptr);
     mem_deref(offer);
     return err;
 }
 
-bool TSipCall::hasSdp(const struct sip_msg* msg) const
-{
+bool TSipCall::hasSdp(const struct sip_msg* msg) const {
     return msg && msg->mb && mbuf_get_left(msg->mb) > 0 && msg_ctype_cmp(&msg->ctyp, "application", "sdp");
 }
 
-bool TSipCall::takeDescription(const struct sip_msg* msg, bool offer)
-{
+bool TSipCall::takeDescription(const struct sip_msg* msg, bool offer) {
     if (mbuf_get_left(msg->mb) > MaxSdpSize)
         return false;
     if (sdp_decode(sdp, msg->mb, offer))
@@ -89,8 +85,7 @@ bool TSipCall::takeDescription(const struct sip_msg* msg, bool offer)
     return true;
 }
 
-std::uint16_t TSipCall::Accept(const struct sip_msg* msg)
-{
+std::uint16_t TSipCall::Accept(const struct sip_msg* msg) {
     if (mbuf_get_left(msg->mb) > 0) {
         if (!msg_ctype_cmp(&msg->ctyp, "application", "sdp"))
             return 415;
@@ -103,12 +98,11 @@ std::uint16_t TSipCall::Accept(const struct sip_msg* msg)
     return 0;
 }
 
-int TSipCall::startSession(std::uint16_t code, const char* phrase, struct mbuf* desc)
-{
-    const int err = sipsess_accept(&session, engine.SessionSocket(), offer, code, phrase,
-                                   engine.Account().user.c_str(), SdpType, desc, TSipEngine::AuthHandler, &engine,
-                                   false, offerHandler, answerHandler, establishedHandler, infoHandler, nullptr,
-                                   closeHandler, this, "");
+int TSipCall::startSession(std::uint16_t code, const char* phrase, struct mbuf* desc) {
+    const int err =
+        sipsess_accept(&session, engine.SessionSocket(), offer, code, phrase, engine.Account().user.c_str(),
+                       SdpType, desc, TSipEngine::AuthHandler, &engine, false, offerHandler, answerHandler,
+                       establishedHandler, infoHandler, nullptr, closeHandler, this, "");
     // From here the session gives the INVITE its final answer (487 to a CANCEL included); a second
     // one from us would race it to the caller.
     if (!err)
@@ -116,26 +110,22 @@ int TSipCall::startSession(std::uint16_t code, const char* phrase, struct mbuf* 
     return err;
 }
 
-void TSipCall::refuseOffer(std::uint16_t code, const char* phrase)
-{
+void TSipCall::refuseOffer(std::uint16_t code, const char* phrase) {
     if (!offer)
         return;
     sip_treply(nullptr, engine.Sip(), offer, code, phrase);
     dropOffer();
 }
 
-void TSipCall::dropOffer()
-{
+void TSipCall::dropOffer() {
     offer = static_cast<const struct sip_msg*>(mem_deref(const_cast<struct sip_msg*>(offer)));
 }
 
-bool TSipCall::IsRetransmission(const struct sip_msg* invite) const
-{
+bool TSipCall::IsRetransmission(const struct sip_msg* invite) const {
     return offer && !pl_cmp(&invite->callid, &offer->callid) && invite->cseq.num == offer->cseq.num;
 }
 
-bool TSipCall::Cancelled(const struct sip_msg* cancel)
-{
+bool TSipCall::Cancelled(const struct sip_msg* cancel) {
     if (!offer || pl_cmp(&cancel->callid, &offer->callid) || cancel->cseq.num != offer->cseq.num)
         return false;
     sip_reply(engine.Sip(), cancel, 200, "OK");
@@ -144,22 +134,19 @@ bool TSipCall::Cancelled(const struct sip_msg* cancel)
     return true;
 }
 
-void TSipCall::Alert()
-{
+void TSipCall::Alert() {
     if (outgoing || established || alerted || ended)
         return;
     alerted = true;
     if (!session) {
         if (startSession(180, "Ringing", nullptr))
             failUnanswered();
-    }
-    else {
+    } else {
         sipsess_progress(session, 180, "Ringing", nullptr, "");
     }
 }
 
-void TSipCall::Answer()
-{
+void TSipCall::Answer() {
     if (established || outgoing || ended)
         return;
     struct mbuf* desc = nullptr;
@@ -171,14 +158,12 @@ void TSipCall::Answer()
         failUnanswered();
 }
 
-void TSipCall::failUnanswered()
-{
+void TSipCall::failUnanswered() {
     refuseOffer(500, "Server Internal Error");
     end(500, "Server Internal Error", SipCodeToCause(500));
 }
 
-void TSipCall::Reject(std::uint16_t code, const char* phrase)
-{
+void TSipCall::Reject(std::uint16_t code, const char* phrase) {
     if (established || outgoing || ended)
         return;
     if (session)
@@ -188,20 +173,17 @@ void TSipCall::Reject(std::uint16_t code, const char* phrase)
     end(0, "", SipCodeToCause(code));
 }
 
-void TSipCall::Hangup()
-{
+void TSipCall::Hangup() {
     if (ended)
         return;
     end(0, "", CauseNormalClearing);
 }
 
-void TSipCall::Fail(std::uint16_t code, const std::string& phrase)
-{
+void TSipCall::Fail(std::uint16_t code, const std::string& phrase) {
     end(code, phrase, SipCodeToCause(code));
 }
 
-bool TSipCall::Hold(bool hold)
-{
+bool TSipCall::Hold(bool hold) {
     if (!session || !established || holdPending)
         return false;
     localHold = hold;
@@ -217,8 +199,7 @@ bool TSipCall::Hold(bool hold)
     return err == 0;
 }
 
-bool TSipCall::SendInfoDigits(const std::string& digits)
-{
+bool TSipCall::SendInfoDigits(const std::string& digits) {
     if (!session || !established)
         return false;
     for (char digit : digits) {
@@ -237,8 +218,7 @@ bool TSipCall::SendInfoDigits(const std::string& digits)
     return true;
 }
 
-bool TSipCall::SendText(const std::string& text)
-{
+bool TSipCall::SendText(const std::string& text) {
     if (!session || !established)
         return false;
     return sip_drequestf(nullptr, engine.Sip(), true, "MESSAGE", sipsess_dialog(session), 0, nullptr, nullptr,
@@ -249,13 +229,11 @@ bool TSipCall::SendText(const std::string& text)
                          text.size(), text.c_str()) == 0;
 }
 
-bool TSipCall::InDialog(const struct sip_msg* msg) const
-{
+bool TSipCall::InDialog(const struct sip_msg* msg) const {
     return session && sip_dialog_cmp(sipsess_dialog(session), msg);
 }
 
-void TSipCall::end(std::uint16_t code, const std::string& phrase, std::uint8_t cause)
-{
+void TSipCall::end(std::uint16_t code, const std::string& phrase, std::uint8_t cause) {
     if (ended)
         return;
     ended = true;
@@ -263,16 +241,14 @@ void TSipCall::end(std::uint16_t code, const std::string& phrase, std::uint8_t c
     engine.Finish(plci, code, phrase, cause);
 }
 
-int TSipCall::offerHandler(struct mbuf** desc, const struct sip_msg* msg, void* arg)
-{
+int TSipCall::offerHandler(struct mbuf** desc, const struct sip_msg* msg, void* arg) {
     auto* call = static_cast<TSipCall*>(arg);
     if (!call->hasSdp(msg) || !call->takeDescription(msg, true))
         return EPROTO; // libre answers 488
     return sdp_encode(desc, call->sdp, false);
 }
 
-int TSipCall::answerHandler(const struct sip_msg* msg, void* arg)
-{
+int TSipCall::answerHandler(const struct sip_msg* msg, void* arg) {
     auto* call = static_cast<TSipCall*>(arg);
     if (!call->hasSdp(msg) || !call->takeDescription(msg, false))
         return EPROTO;
@@ -283,8 +259,7 @@ int TSipCall::answerHandler(const struct sip_msg* msg, void* arg)
     return 0;
 }
 
-void TSipCall::progressHandler(const struct sip_msg* msg, void* arg)
-{
+void TSipCall::progressHandler(const struct sip_msg* msg, void* arg) {
     auto* call = static_cast<TSipCall*>(arg);
     if (msg->scode <= 100)
         return;
@@ -298,16 +273,14 @@ void TSipCall::progressHandler(const struct sip_msg* msg, void* arg)
     }
 }
 
-void TSipCall::establishedHandler(const struct sip_msg* msg, void* arg)
-{
+void TSipCall::establishedHandler(const struct sip_msg* msg, void* arg) {
     auto* call = static_cast<TSipCall*>(arg);
     call->established = true;
     const std::string connected = call->outgoing ? UserAtHost(msg->to.uri) : std::string();
     call->engine.Events().Connected(call->plci, connected);
 }
 
-void TSipCall::infoHandler(struct sip* sip, const struct sip_msg* msg, void* arg)
-{
+void TSipCall::infoHandler(struct sip* sip, const struct sip_msg* msg, void* arg) {
     auto* call = static_cast<TSipCall*>(arg);
     if (!msg_ctype_cmp(&msg->ctyp, "application", "dtmf-relay") || mbuf_get_left(msg->mb) > 512) {
         sip_reply(sip, msg, 415, "Unsupported Media Type");
@@ -323,17 +296,14 @@ void TSipCall::infoHandler(struct sip* sip, const struct sip_msg* msg, void* arg
     call->engine.Events().DigitReceived(call->plci, signal.p[0]);
 }
 
-void TSipCall::closeHandler(int err, const struct sip_msg* msg, void* arg)
-{
+void TSipCall::closeHandler(int err, const struct sip_msg* msg, void* arg) {
     auto* call = static_cast<TSipCall*>(arg);
     call->session = static_cast<struct sipsess*>(mem_deref(call->session));
     if (msg && msg->scode >= 300) {
         call->end(msg->scode, BoundedText(msg->reason, 128), SipCodeToCause(msg->scode));
-    }
-    else if (err == ETIMEDOUT) {
+    } else if (err == ETIMEDOUT) {
         call->end(408, "Request Timeout", SipCodeToCause(408));
-    }
-    else {
+    } else {
         call->end(0, "", CauseNormalClearing);
     }
 }

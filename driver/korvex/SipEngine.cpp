@@ -33,8 +33,7 @@ struct TMessageRequest {
     std::string text;
 };
 
-void messageRequestDestructor(void* arg)
-{
+void messageRequestDestructor(void* arg) {
     auto* m = static_cast<TMessageRequest*>(arg);
     mem_deref(m->request);
     mem_deref(m->dialog);
@@ -44,11 +43,10 @@ void messageRequestDestructor(void* arg)
 
 int sendMessage(TMessageRequest* m);
 
-void messageResponse(int err, const struct sip_msg* msg, void* arg)
-{
+void messageResponse(int err, const struct sip_msg* msg, void* arg) {
     auto* m = static_cast<TMessageRequest*>(arg);
-    if (!err && msg && (msg->scode == 401 || msg->scode == 407) && !sip_auth_authenticate(m->auth, msg)
-        && !sendMessage(m)) {
+    if (!err && msg && (msg->scode == 401 || msg->scode == 407) && !sip_auth_authenticate(m->auth, msg) &&
+        !sendMessage(m)) {
         return;
     }
     if (!err && msg && msg->scode < 200)
@@ -64,8 +62,7 @@ void messageResponse(int err, const struct sip_msg* msg, void* arg)
     mem_deref(m);
 }
 
-int sendMessage(TMessageRequest* m)
-{
+int sendMessage(TMessageRequest* m) {
     return sip_drequestf(&m->request, m->engine->Sip(), true, "MESSAGE", m->dialog, 0, m->auth, nullptr,
                          messageResponse, m,
                          "Content-Type: text/plain;charset=UTF-8\r\n"
@@ -75,19 +72,16 @@ int sendMessage(TMessageRequest* m)
 }
 } // namespace
 
-TSipEngine::TSipEngine(TKorvexAccount acc, TEngineEvents& ev) : account(std::move(acc)), events(ev)
-{
+TSipEngine::TSipEngine(TKorvexAccount acc, TEngineEvents& ev) : account(std::move(acc)), events(ev) {
     tmr_init(&clock);
     tmr_init(&exitTimer);
 }
 
-TSipEngine::~TSipEngine()
-{
+TSipEngine::~TSipEngine() {
     Stop();
 }
 
-bool TSipEngine::Start(std::string& error)
-{
+bool TSipEngine::Start(std::string& error) {
     std::mutex readyMutex;
     std::condition_variable ready;
     bool started = false;
@@ -102,8 +96,8 @@ bool TSipEngine::Start(std::string& error)
     return true;
 }
 
-void TSipEngine::run(std::string* error, std::mutex* readyMutex, std::condition_variable* ready, bool* started)
-{
+void TSipEngine::run(std::string* error, std::mutex* readyMutex, std::condition_variable* ready,
+                     bool* started) {
     pthread_setname_np(pthread_self(), "korvex-sip"); // found by name in diagnostics and benchmarks
     std::string failure;
     int err = libre_init();
@@ -136,8 +130,7 @@ void TSipEngine::run(std::string* error, std::mutex* readyMutex, std::condition_
     libre_close();
 }
 
-int TSipEngine::setup(std::string& error)
-{
+int TSipEngine::setup(std::string& error) {
     std::string gatewayHost;
     std::uint16_t gatewayPort = 0;
     SplitHostPort(account.gateway.empty() ? account.realm : account.gateway, gatewayHost, gatewayPort);
@@ -161,7 +154,8 @@ int TSipEngine::setup(std::string& error)
         if (!err && account.transport == TTransport::Tcp)
             err = sip_transp_add(sip, SIP_TRANSP_TCP, &laddr);
         if (err)
-            error = "cannot listen on SIP port " + std::to_string(account.localPort) + ": " + std::strerror(err);
+            error =
+                "cannot listen on SIP port " + std::to_string(account.localPort) + ": " + std::strerror(err);
     }
     // Our own listener sees requests first, so bad ones are refused before a session sees them.
     err = err ? err : sip_listen(&listener, sip, true, requestHandler, this);
@@ -172,8 +166,7 @@ int TSipEngine::setup(std::string& error)
     return err;
 }
 
-void TSipEngine::teardown()
-{
+void TSipEngine::teardown() {
     tmr_cancel(&clock);
     tmr_cancel(&exitTimer);
     calls.clear();
@@ -183,8 +176,7 @@ void TSipEngine::teardown()
     if (sip && !sipClosed) {
         sip_close(sip, true);
         sip = static_cast<struct sip*>(mem_deref(sip));
-    }
-    else if (sip) {
+    } else if (sip) {
         // sip_close gave up our reference; the stack then keeps itself alive until its exit handler
         // has run, and this last dereference frees it. Transactions still open after the time
         // limit are aborted first.
@@ -196,16 +188,14 @@ void TSipEngine::teardown()
     dns = static_cast<struct dnsc*>(mem_deref(dns));
 }
 
-void TSipEngine::Stop()
-{
+void TSipEngine::Stop() {
     if (!thread.joinable())
         return;
     Post([this] { beginShutdown(); });
     thread.join();
 }
 
-bool TSipEngine::Post(std::function<void()> work)
-{
+bool TSipEngine::Post(std::function<void()> work) {
     std::lock_guard lock(postMutex);
     if (!accepting)
         return false;
@@ -214,13 +204,11 @@ bool TSipEngine::Post(std::function<void()> work)
     return mqueue_push(queue, 0, nullptr) == 0;
 }
 
-void TSipEngine::mqueueHandler(int, void*, void* arg)
-{
+void TSipEngine::mqueueHandler(int, void*, void* arg) {
     static_cast<TSipEngine*>(arg)->drainPosted();
 }
 
-void TSipEngine::drainPosted()
-{
+void TSipEngine::drainPosted() {
     for (;;) {
         std::function<void()> work;
         {
@@ -234,8 +222,7 @@ void TSipEngine::drainPosted()
     }
 }
 
-void TSipEngine::beginShutdown()
-{
+void TSipEngine::beginShutdown() {
     if (shuttingDown)
         return;
     shuttingDown = true;
@@ -255,19 +242,16 @@ void TSipEngine::beginShutdown()
     sip_close(sip, false);
 }
 
-void TSipEngine::exitHandler(void* arg)
-{
+void TSipEngine::exitHandler(void* arg) {
     static_cast<TSipEngine*>(arg)->sipExited = true;
     re_cancel();
 }
 
-void TSipEngine::forceExit(void*)
-{
+void TSipEngine::forceExit(void*) {
     re_cancel();
 }
 
-int TSipEngine::AuthHandler(char** user, char** pass, const char*, void* arg)
-{
+int TSipEngine::AuthHandler(char** user, char** pass, const char*, void* arg) {
     auto* engine = static_cast<TSipEngine*>(arg);
     const TKorvexAccount& a = engine->account;
     int err = str_dup(user, a.authUser.empty() ? a.user.c_str() : a.authUser.c_str());
@@ -275,8 +259,7 @@ int TSipEngine::AuthHandler(char** user, char** pass, const char*, void* arg)
     return err;
 }
 
-std::string TSipEngine::OutboundRoute() const
-{
+std::string TSipEngine::OutboundRoute() const {
     std::string host;
     std::uint16_t port = 0;
     SplitHostPort(account.gateway, host, port);
@@ -293,8 +276,7 @@ std::string TSipEngine::OutboundRoute() const
 
 // ---- registration ----
 
-void TSipEngine::SetListening(bool on)
-{
+void TSipEngine::SetListening(bool on) {
     listening = on;
     if (!on) {
         registration = static_cast<struct sipreg*>(mem_deref(registration));
@@ -315,8 +297,7 @@ void TSipEngine::SetListening(bool on)
     registerNow();
 }
 
-void TSipEngine::registerNow()
-{
+void TSipEngine::registerNow() {
     registration = static_cast<struct sipreg*>(mem_deref(registration));
     std::string host;
     std::uint16_t port = 0;
@@ -332,17 +313,16 @@ void TSipEngine::registerNow()
         registrar += ";transport=tcp";
     const std::string aor = account.Aor();
     reportRegistration(TRegState::Registering, "");
-    const int err = sipreg_register(&registration, sip, registrar.c_str(), aor.c_str(),
-                                    account.displayName.empty() ? nullptr : account.displayName.c_str(),
-                                    aor.c_str(), static_cast<std::uint32_t>(account.registerPeriod),
-                                    account.user.c_str(), nullptr, 0, 0, AuthHandler, this, false,
-                                    registerResponse, this, nullptr, nullptr);
+    const int err =
+        sipreg_register(&registration, sip, registrar.c_str(), aor.c_str(),
+                        account.displayName.empty() ? nullptr : account.displayName.c_str(), aor.c_str(),
+                        static_cast<std::uint32_t>(account.registerPeriod), account.user.c_str(), nullptr, 0,
+                        0, AuthHandler, this, false, registerResponse, this, nullptr, nullptr);
     if (err)
         reportRegistration(TRegState::NotRegistered, std::strerror(err));
 }
 
-void TSipEngine::registerResponse(int err, const struct sip_msg* msg, void* arg)
-{
+void TSipEngine::registerResponse(int err, const struct sip_msg* msg, void* arg) {
     auto* engine = static_cast<TSipEngine*>(arg);
     if (!err && msg && msg->scode >= 200 && msg->scode < 300) {
         const bool accepted = engine->typedPassword && engine->regState != TRegState::Registered;
@@ -365,8 +345,7 @@ void TSipEngine::registerResponse(int err, const struct sip_msg* msg, void* arg)
     }
 }
 
-void TSipEngine::reportRegistration(TRegState state, const std::string& reason, bool passwordAccepted)
-{
+void TSipEngine::reportRegistration(TRegState state, const std::string& reason, bool passwordAccepted) {
     if (state == regState && reason == regReason)
         return;
     regState = state;
@@ -374,8 +353,7 @@ void TSipEngine::reportRegistration(TRegState state, const std::string& reason, 
     events.RegistrationChanged(state, "<" + account.Aor() + ">", reason, passwordAccepted);
 }
 
-void TSipEngine::RetryWithPassword(const std::string& password)
-{
+void TSipEngine::RetryWithPassword(const std::string& password) {
     prompted = false;
     if (password.empty() || !listening || !account.registerOn)
         return;
@@ -386,8 +364,7 @@ void TSipEngine::RetryWithPassword(const std::string& password)
 
 // ---- calls ----
 
-std::uint16_t TSipEngine::allocatePlci()
-{
+std::uint16_t TSipEngine::allocatePlci() {
     if (calls.size() >= MaxCalls)
         return 0;
     for (int i = 0; i < 255; ++i) {
@@ -399,14 +376,12 @@ std::uint16_t TSipEngine::allocatePlci()
     return 0;
 }
 
-TSipCall* TSipEngine::find(std::uint16_t plci)
-{
+TSipCall* TSipEngine::find(std::uint16_t plci) {
     auto it = calls.find(plci);
     return it == calls.end() || it->second->Ended() ? nullptr : it->second.get();
 }
 
-std::uint16_t TSipEngine::Dial(const std::string& number, bool anonymous)
-{
+std::uint16_t TSipEngine::Dial(const std::string& number, bool anonymous) {
     const std::uint16_t plci = allocatePlci();
     if (!plci || shuttingDown)
         return 0;
@@ -417,39 +392,32 @@ std::uint16_t TSipEngine::Dial(const std::string& number, bool anonymous)
     err = err ? err : raw->Connect(DialUri(number, account.Domain()), anonymous);
     if (err) {
         // Reported after the CONNECT_CONF the caller is about to queue.
-        Post([this, plci, err] {
-            Finish(plci, 0, std::strerror(err), 127);
-        });
+        Post([this, plci, err] { Finish(plci, 0, std::strerror(err), 127); });
     }
     return plci;
 }
 
-void TSipEngine::Alert(std::uint16_t plci)
-{
+void TSipEngine::Alert(std::uint16_t plci) {
     if (TSipCall* call = find(plci))
         call->Alert();
 }
 
-void TSipEngine::Answer(std::uint16_t plci)
-{
+void TSipEngine::Answer(std::uint16_t plci) {
     if (TSipCall* call = find(plci))
         call->Answer();
 }
 
-void TSipEngine::Reject(std::uint16_t plci, std::uint16_t sipCode, const char* phrase)
-{
+void TSipEngine::Reject(std::uint16_t plci, std::uint16_t sipCode, const char* phrase) {
     if (TSipCall* call = find(plci))
         call->Reject(sipCode, phrase);
 }
 
-void TSipEngine::Hangup(std::uint16_t plci)
-{
+void TSipEngine::Hangup(std::uint16_t plci) {
     if (TSipCall* call = find(plci))
         call->Hangup();
 }
 
-void TSipEngine::SetSpeech(std::uint16_t plci, bool on)
-{
+void TSipEngine::SetSpeech(std::uint16_t plci, bool on) {
     TSipCall* call = find(plci);
     if (!call)
         return;
@@ -458,20 +426,17 @@ void TSipEngine::SetSpeech(std::uint16_t plci, bool on)
         StartClock();
 }
 
-void TSipEngine::SendSpeech(std::uint16_t plci, const std::uint8_t* bytes, std::size_t size)
-{
+void TSipEngine::SendSpeech(std::uint16_t plci, const std::uint8_t* bytes, std::size_t size) {
     if (TSipCall* call = find(plci))
         call->Media().SendSpeech(bytes, size);
 }
 
-void TSipEngine::DropSpeechBlock(std::uint16_t plci)
-{
+void TSipEngine::DropSpeechBlock(std::uint16_t plci) {
     if (TSipCall* call = find(plci))
         call->Media().DropBlock();
 }
 
-void TSipEngine::DeliverSpeechNow(std::uint16_t plci)
-{
+void TSipEngine::DeliverSpeechNow(std::uint16_t plci) {
     TSipCall* call = find(plci);
     if (!call || !call->Media().Active())
         return;
@@ -480,49 +445,43 @@ void TSipEngine::DeliverSpeechNow(std::uint16_t plci)
     events.SpeechBlock(plci, block);
 }
 
-bool TSipEngine::SendDigits(std::uint16_t plci, const std::string& digits)
-{
+bool TSipEngine::SendDigits(std::uint16_t plci, const std::string& digits) {
     TSipCall* call = find(plci);
     if (!call)
         return false;
     return call->Media().SendDigits(digits) || call->SendInfoDigits(digits);
 }
 
-bool TSipEngine::Hold(std::uint16_t plci, bool hold)
-{
+bool TSipEngine::Hold(std::uint16_t plci, bool hold) {
     TSipCall* call = find(plci);
     return call && call->Hold(hold);
 }
 
-void TSipEngine::Finish(std::uint16_t plci, std::uint16_t code, const std::string& phrase, std::uint8_t cause)
-{
+void TSipEngine::Finish(std::uint16_t plci, std::uint16_t code, const std::string& phrase,
+                        std::uint8_t cause) {
     events.CallEnded(plci, code, phrase, cause);
     // Freed after the libre handler that got here has returned.
     Post([this, plci] { calls.erase(plci); });
 }
 
-void TSipEngine::SetAppRate(std::uint32_t rate)
-{
+void TSipEngine::SetAppRate(std::uint32_t rate) {
     appRate = rate;
     for (auto& [plci, call] : calls)
         call->Media().SetAppRate(rate);
 }
 
-void TSipEngine::StartClock()
-{
+void TSipEngine::StartClock() {
     if (tmr_isrunning(&clock))
         return;
     nextTick = tmr_jiffies() + TickMs;
     tmr_start(&clock, TickMs, clockHandler, this);
 }
 
-void TSipEngine::clockHandler(void* arg)
-{
+void TSipEngine::clockHandler(void* arg) {
     static_cast<TSipEngine*>(arg)->clockTick();
 }
 
-void TSipEngine::clockTick()
-{
+void TSipEngine::clockTick() {
     const bool second = ++tickCount % TicksPerSecond == 0;
     bool anyActive = false;
     std::vector<std::uint8_t> block;
@@ -554,16 +513,14 @@ void TSipEngine::clockTick()
 
 // ---- incoming requests ----
 
-bool TSipEngine::requestHandler(const struct sip_msg* msg, void* arg)
-{
+bool TSipEngine::requestHandler(const struct sip_msg* msg, void* arg) {
     return static_cast<TSipEngine*>(arg)->onRequest(msg);
 }
 
-bool TSipEngine::onRequest(const struct sip_msg* msg)
-{
+bool TSipEngine::onRequest(const struct sip_msg* msg) {
     // Fields the driver copies or shows are bounded; a request that breaks the bounds is refused.
-    if (!FitsLimit(msg->ruri) || !FitsLimit(msg->from.auri) || !FitsLimit(msg->to.auri)
-        || !FitsLimit(msg->from.dname, 128)) {
+    if (!FitsLimit(msg->ruri) || !FitsLimit(msg->from.auri) || !FitsLimit(msg->to.auri) ||
+        !FitsLimit(msg->from.dname, 128)) {
         sip_reply(sip, msg, 400, "Bad Request - Field Too Long");
         return true;
     }
@@ -598,13 +555,11 @@ bool TSipEngine::onRequest(const struct sip_msg* msg)
     return false; // sessions take the rest
 }
 
-void TSipEngine::connectHandler(const struct sip_msg* msg, void* arg)
-{
+void TSipEngine::connectHandler(const struct sip_msg* msg, void* arg) {
     static_cast<TSipEngine*>(arg)->onIncomingInvite(msg);
 }
 
-void TSipEngine::onIncomingInvite(const struct sip_msg* msg)
-{
+void TSipEngine::onIncomingInvite(const struct sip_msg* msg) {
     const std::uint16_t plci = allocatePlci();
     if (!plci) {
         sip_treply(nullptr, sip, msg, 486, "Busy Here");
@@ -616,15 +571,16 @@ void TSipEngine::onIncomingInvite(const struct sip_msg* msg)
         return;
     }
     if (const std::uint16_t refusal = call->Accept(msg)) {
-        sip_treply(nullptr, sip, msg, refusal, refusal == 415 ? "Unsupported Media Type"
-                                                : refusal == 488 ? "Not Acceptable Here"
-                                                                 : "Server Internal Error");
+        sip_treply(nullptr, sip, msg, refusal,
+                   refusal == 415   ? "Unsupported Media Type"
+                   : refusal == 488 ? "Not Acceptable Here"
+                                    : "Server Internal Error");
         return;
     }
     TIncomingCall info;
     info.called = UserAtHost(msg->uri);
-    const bool anonymous = !pl_strcasecmp(&msg->from.uri.user, "anonymous")
-                           || !pl_strcasecmp(&msg->from.uri.host, "anonymous.invalid");
+    const bool anonymous = !pl_strcasecmp(&msg->from.uri.user, "anonymous") ||
+                           !pl_strcasecmp(&msg->from.uri.host, "anonymous.invalid");
     info.calling = anonymous ? std::string() : UserAtHost(msg->from.uri);
     info.name = BoundedText(msg->from.dname, 128);
     if (info.name.size() >= 2 && info.name.front() == '"' && info.name.back() == '"')
@@ -633,8 +589,7 @@ void TSipEngine::onIncomingInvite(const struct sip_msg* msg)
     events.IncomingCall(plci, info);
 }
 
-void TSipEngine::onMessageRequest(const struct sip_msg* msg)
-{
+void TSipEngine::onMessageRequest(const struct sip_msg* msg) {
     if (!msg_ctype_cmp(&msg->ctyp, "text", "plain")) {
         sip_reply(sip, msg, 415, "Unsupported Media Type");
         return;
@@ -670,14 +625,12 @@ void TSipEngine::onMessageRequest(const struct sip_msg* msg)
 
 // ---- short messages ----
 
-bool TSipEngine::SendCallText(std::uint16_t plci, const std::string& text)
-{
+bool TSipEngine::SendCallText(std::uint16_t plci, const std::string& text) {
     TSipCall* call = find(plci);
     return call && call->SendText(text);
 }
 
-void TSipEngine::SendMessage(const std::string& number, const std::string& text)
-{
+void TSipEngine::SendMessage(const std::string& number, const std::string& text) {
     const std::string uri = DialUri(number, account.Domain());
     const std::string aor = account.Aor();
     const std::string route = OutboundRoute();
@@ -691,8 +644,8 @@ void TSipEngine::SendMessage(const std::string& number, const std::string& text)
     m->engine = this;
     m->text = text;
     int err = sip_dialog_alloc(&m->dialog, uri.c_str(), uri.c_str(),
-                               account.displayName.empty() ? nullptr : account.displayName.c_str(), aor.c_str(),
-                               route.empty() ? nullptr : routes, route.empty() ? 0 : 1);
+                               account.displayName.empty() ? nullptr : account.displayName.c_str(),
+                               aor.c_str(), route.empty() ? nullptr : routes, route.empty() ? 0 : 1);
     err = err ? err : sip_auth_alloc(&m->auth, AuthHandler, this, false);
     err = err ? err : sendMessage(m);
     if (err) {
@@ -703,17 +656,16 @@ void TSipEngine::SendMessage(const std::string& number, const std::string& text)
 
 // ---- trace ----
 
-void TSipEngine::SetTrace(bool on)
-{
+void TSipEngine::SetTrace(bool on) {
     if (sip)
         sip_set_trace_handler(sip, on ? traceHandler : nullptr);
 }
 
-void TSipEngine::traceHandler(bool tx, enum sip_transp, const struct sa*, const struct sa*, const std::uint8_t* pkt,
-                              size_t len, void* arg)
-{
+void TSipEngine::traceHandler(bool tx, enum sip_transp, const struct sa*, const struct sa*,
+                              const std::uint8_t* pkt, size_t len, void* arg) {
     auto* engine = static_cast<TSipEngine*>(arg);
-    engine->events.SipTrace(tx, std::string(reinterpret_cast<const char*>(pkt), std::min<size_t>(len, 65535)));
+    engine->events.SipTrace(tx,
+                            std::string(reinterpret_cast<const char*>(pkt), std::min<size_t>(len, 65535)));
 }
 
 } // namespace korvex

@@ -61,8 +61,12 @@ public:
     bool HasCall(std::uint16_t plci) const { return calls.count(plci) != 0; }
 
     // For the calls (driver thread).
-    struct sip* Sip() const { return sip; }
-    struct sipsess_sock* SessionSocket() const { return sessionSocket; }
+    struct sip* Sip() const {
+        return sip;
+    }
+    struct sipsess_sock* SessionSocket() const {
+        return sessionSocket;
+    }
     const struct sa& LocalIp() const { return localIp; }
     std::uint32_t AppRate() const { return appRate; }
     TEngineEvents& Events() { return events; }
@@ -123,8 +127,8 @@ private:
     bool listening = false;
     TRegState regState = TRegState::NotRegistered;
     std::string regReason;
-    bool prompted = false;       // the password prompt is open and unanswered
-    bool typedPassword = false;  // the password in use came from the prompt
+    bool prompted = false;      // the password prompt is open and unanswered
+    bool typedPassword = false; // the password in use came from the prompt
     bool sipClosed = false;
     bool sipExited = false;
     bool shuttingDown = false;

@@ -10,20 +10,17 @@
 
 namespace korvex {
 
-std::string BoundedText(const struct pl& value, std::size_t limit)
-{
+std::string BoundedText(const struct pl& value, std::size_t limit) {
     if (!pl_isset(&value) || value.l > limit)
         return {};
     return std::string(value.p, value.l);
 }
 
-bool FitsLimit(const struct pl& value, std::size_t limit)
-{
+bool FitsLimit(const struct pl& value, std::size_t limit) {
     return !pl_isset(&value) || value.l <= limit;
 }
 
-std::string UserAtHost(const struct uri& uri)
-{
+std::string UserAtHost(const struct uri& uri) {
     const std::string user = BoundedText(uri.user);
     const std::string host = BoundedText(uri.host);
     if (user.empty())
@@ -31,8 +28,7 @@ std::string UserAtHost(const struct uri& uri)
     return host.empty() ? user : user + "@" + host;
 }
 
-std::string DialUri(const std::string& number, const std::string& domain)
-{
+std::string DialUri(const std::string& number, const std::string& domain) {
     if (number.rfind("sip:", 0) == 0 || number.rfind("sips:", 0) == 0)
         return number;
     if (number.find('@') != std::string::npos)
@@ -43,8 +39,7 @@ std::string DialUri(const std::string& number, const std::string& domain)
         const bool plain = std::isalnum(c) || std::strchr("-_.!~*'()&=+$,;?/", c);
         if (plain) {
             user += static_cast<char>(c);
-        }
-        else {
+        } else {
             user += '%';
             user += hex[c >> 4];
             user += hex[c & 15];
@@ -53,8 +48,7 @@ std::string DialUri(const std::string& number, const std::string& domain)
     return "sip:" + user + "@" + domain;
 }
 
-void SplitHostPort(const std::string& text, std::string& host, std::uint16_t& port)
-{
+void SplitHostPort(const std::string& text, std::string& host, std::uint16_t& port) {
     std::string value = text.substr(0, text.find('|'));
     port = 0;
     if (!value.empty() && value.front() == '[') {
@@ -72,8 +66,7 @@ void SplitHostPort(const std::string& text, std::string& host, std::uint16_t& po
     host = value;
 }
 
-bool LocalAddressTowards(const std::string& host, struct sa& local)
-{
+bool LocalAddressTowards(const std::string& host, struct sa& local) {
     struct sa target;
     if (host.empty() || sa_set_str(&target, host.c_str(), 9))
         return net_default_source_addr_get(AF_INET, &local) == 0;

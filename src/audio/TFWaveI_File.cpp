@@ -1,8 +1,8 @@
 // TWaveI's file source: a wave file converted to the engine's format and delivered as if recorded.
 #include "TFWaveI.h"
 
-#include "WaveStreamFactory.h"
 #include "TextUtil.h"
+#include "WaveStreamFactory.h"
 
 #include <cstring>
 #include <filesystem>

@@ -9,8 +9,7 @@
 
 namespace audio {
 
-namespace {
-} // namespace
+namespace {} // namespace
 
 TWaveDevice::TWaveDevice(Direction dir, const char* name)
     : direction(dir),

@@ -2,8 +2,8 @@
 #include "TFCapi20.h"
 
 #include "CapiServices.h"
-#include "DataBuffer.h"
 #include "DChannelDecoder.h"
+#include "DataBuffer.h"
 #include "TFCapiThread.h"
 
 #include <dlfcn.h>

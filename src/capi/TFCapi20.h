@@ -235,7 +235,8 @@ public:
     // Digits the driver reports (OnDigit) and sends as tones; in-band without DTMF in the driver.
     uint16_t DtmfListen(uint32_t PLCI_NCCI, bool on);
     uint16_t SendDTMF(uint32_t PLCI_NCCI, const std::string& digits);
-    uint16_t FacilityResponse(uint32_t PLCI_NCCI, uint16_t selector, uint16_t function, uint16_t messageNumber);
+    uint16_t FacilityResponse(uint32_t PLCI_NCCI, uint16_t selector, uint16_t function,
+                              uint16_t messageNumber);
     // The supported-services mask of the last confirmation (0 until then, and after each Register).
     uint32_t SupportedServices() const { return supportedServices_; }
 

@@ -174,7 +174,8 @@ uint16_t TCapi20::PutDtmfFacility(uint32_t PLCI_NCCI, uint16_t function, const s
 uint16_t TCapi20::DtmfListen(uint32_t PLCI_NCCI, bool on) {
     if (!Valid() || !profile_.DTMF || IsWideband(PLCI_NCCI))
         return 1;
-    return PutDtmfFacility(PLCI_NCCI, on ? DtmfListenOn : DtmfListenOff, {}, "Facility (DTMF on/off) Request");
+    return PutDtmfFacility(PLCI_NCCI, on ? DtmfListenOn : DtmfListenOff, {},
+                           "Facility (DTMF on/off) Request");
 }
 
 uint16_t TCapi20::SendDTMF(uint32_t PLCI_NCCI, const std::string& digits) {
@@ -185,8 +186,8 @@ uint16_t TCapi20::SendDTMF(uint32_t PLCI_NCCI, const std::string& digits) {
     GenerateDTMF(PLCI_NCCI, char16_t(static_cast<unsigned char>(digits.front())), inBand);
     if (inBand)
         return 0;
-    const uint16_t result = PutDtmfFacility(PLCI_NCCI, DtmfSendDigits, digits, "Facility (DTMF Send) Request",
-                                            false);
+    const uint16_t result =
+        PutDtmfFacility(PLCI_NCCI, DtmfSendDigits, digits, "Facility (DTMF Send) Request", false);
     if (result == 0)
         AppTrace("Facility (DTMF Send) Request (" + digits + ")");
     else
@@ -256,7 +257,8 @@ void TCapi20::HandleFacilityInd(TCapiMessage& message) {
     FacilityResponse(id, selector, 0, number);
 }
 
-void TCapi20::SupplementaryServiceIndication(uint32_t id, std::span<const uint8_t> parameter, uint16_t number) {
+void TCapi20::SupplementaryServiceIndication(uint32_t id, std::span<const uint8_t> parameter,
+                                             uint16_t number) {
     // w function; st{function data}
     const uint16_t function = wordAt(parameter, 0);
     const size_t length = parameter.size() > 2 ? parameter[2] : 0;

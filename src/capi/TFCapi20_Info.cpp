@@ -3,8 +3,8 @@
 // requests those operations lead to.
 #include "TFCapi20.h"
 
-#include "CapiText.h"
 #include "CapiBer.h"
+#include "CapiText.h"
 #include "DChannelDecoder.h"
 
 #include <algorithm>
@@ -336,9 +336,9 @@ void TCapi20::FacilityElement(uint32_t plci, std::span<const uint8_t> element, s
                         CapiBer::ReadBerName(element, target, PrefixInternational(), PrefixNational());
                     ++p;
                     p += CapiBer::ReadBerLength(element, p);
-                    const std::string entry =
-                        CapiText::Hex(procedure & 0xFF, 2) + "/" + CapiText::Hex(basicService & 0xFF, 2) + ":" +
-                        served + "->" + forwardedTo;
+                    const std::string entry = CapiText::Hex(procedure & 0xFF, 2) + "/" +
+                                              CapiText::Hex(basicService & 0xFF, 2) + ":" + served + "->" +
+                                              forwardedTo;
                     AppTrace(" " + entry);
                     list += entry;
                     list += ForwardedNumbersSeparator;

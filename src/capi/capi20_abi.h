@@ -41,7 +41,7 @@ const char* Get_Fatal(void);
 // Result values both sides use.
 enum {
     CAPI_NOERROR = 0x0000,
-    CAPI_ILLAPPNR = 0x1101,       // illegal application number / released: ends the receive thread
+    CAPI_ILLAPPNR = 0x1101, // illegal application number / released: ends the receive thread
     CAPI_SENDQUEUEFULL = 0x1103,
     CAPI_RECEIVEQUEUEEMPTY = 0x1104,
     CAPI_RECEIVEOVERFLOW = 0x1105,

@@ -24,6 +24,8 @@ std::string BaseNameOf(const std::string& fileName) {
     return name.substr(0, name.find('.'));
 }
 
-std::string BaseName() { return BaseNameOf(ExecutablePath()); }
+std::string BaseName() {
+    return BaseNameOf(ExecutablePath());
+}
 
 } // namespace platform

@@ -28,6 +28,8 @@ std::string FormatTimeStamp(std::chrono::system_clock::time_point when) {
     return text;
 }
 
-std::string TimeStamp() { return FormatTimeStamp(std::chrono::system_clock::now()); }
+std::string TimeStamp() {
+    return FormatTimeStamp(std::chrono::system_clock::now());
+}
 
 } // namespace platform

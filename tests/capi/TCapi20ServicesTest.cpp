@@ -168,7 +168,8 @@ TEST_F(Services, CallServiceRequestsCarryTheirFunctionAndTheOtherCall) {
         {[&] { return capi.ConferenceEnd(0x101, 0x201); }, service(0x101, 8, Params().dw(0x201)),
          "Facility Request (Supplementary Services: End Conference)"},
         {[&] { return capi.DtmfListen(0x10101, true); },
-         Params().dw(0x10101).w(1).st(Params().w(1).w(100).w(60).w(0).w(0)), "Facility (DTMF on/off) Request"},
+         Params().dw(0x10101).w(1).st(Params().w(1).w(100).w(60).w(0).w(0)),
+         "Facility (DTMF on/off) Request"},
         {[&] { return capi.SendDTMF(0x10101, "12#"); },
          Params().dw(0x10101).w(1).st(Params().w(3).w(100).w(60).st("12#").w(0)),
          "Facility (DTMF Send) Request (12#)"},
@@ -199,7 +200,9 @@ TEST_F(Services, IndicationsRaiseTheirStatusesAndAreEachAnswered) {
         {2, 0x3010, {{0x101, TCallStatus::HoldReject}}, " Hold failed (3010)"},
         {3, 0, {{0x101, TCallStatus::RetrieveConfirm}}, " Retrieve"},
         {3, 0x3010, {{0x101, TCallStatus::HoldConfirm}}, " Retrieve failed (3010)"},
-        {7, 0, {{0x201, TCallStatus::BeginConference}, {0x101, TCallStatus::BeginConference}},
+        {7,
+         0,
+         {{0x201, TCallStatus::BeginConference}, {0x101, TCallStatus::BeginConference}},
          " 3PTY Begin (Three Party Conference)"},
         {8, 0, {{0x201, TCallStatus::HoldNotify}, {0x101, TCallStatus::RetrieveNotify}}, " 3PTY End"},
         {0x8000, 0, {{0x101, TCallStatus::HoldNotify}}, " Hold Notification"},
@@ -222,7 +225,8 @@ TEST_F(Services, IndicationsRaiseTheirStatusesAndAreEachAnswered) {
         EXPECT_EQ(Bytes(responses[0].begin() + 8, responses[0].end()),
                   Bytes(Params().dw(0x101).w(3).st(Params().w(c.Function).st(Bytes{}))));
         // A retrieved call gets its speech path back.
-        EXPECT_EQ(Of(puts, CapiCmd::ConnectB3, CapiSub::Req).size(), c.Function == 3 && c.Info == 0 ? 1u : 0u);
+        EXPECT_EQ(Of(puts, CapiCmd::ConnectB3, CapiSub::Req).size(),
+                  c.Function == 3 && c.Info == 0 ? 1u : 0u);
     }
 
     // A digit the driver heard: OnDigit, and an empty response of the DTMF selector.
@@ -233,5 +237,6 @@ TEST_F(Services, IndicationsRaiseTheirStatusesAndAreEachAnswered) {
     EXPECT_TRUE(Logged("Facility Indication (DTMF): 7"));
     const auto responses = Of(NewPuts(), CapiCmd::Facility, CapiSub::Resp);
     ASSERT_EQ(responses.size(), 1u);
-    EXPECT_EQ(Bytes(responses[0].begin() + 8, responses[0].end()), Bytes(Params().dw(0x10101).w(1).st(Bytes{})));
+    EXPECT_EQ(Bytes(responses[0].begin() + 8, responses[0].end()),
+              Bytes(Params().dw(0x10101).w(1).st(Bytes{})));
 }

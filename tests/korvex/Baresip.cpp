@@ -14,8 +14,7 @@ namespace korvextest {
 
 namespace {
 // 16-bit PCM WAV: the first channel's samples and the rate.
-bool readWav(const std::string& path, std::vector<std::int16_t>& samples, std::uint32_t& rate)
-{
+bool readWav(const std::string& path, std::vector<std::int16_t>& samples, std::uint32_t& rate) {
     std::uint16_t channels = 1;
     std::ifstream in(path, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -29,7 +28,8 @@ bool readWav(const std::string& path, std::vector<std::int16_t>& samples, std::u
             std::memcpy(&rate, bytes.data() + at + 12, 4);
         }
         if (id == "data") {
-            const std::size_t n = std::min<std::size_t>(size, bytes.size() - at - 8) / 2 / std::max<std::uint16_t>(channels, 1);
+            const std::size_t n =
+                std::min<std::size_t>(size, bytes.size() - at - 8) / 2 / std::max<std::uint16_t>(channels, 1);
             samples.resize(n);
             for (std::size_t i = 0; i < n; ++i)
                 std::memcpy(&samples[i], bytes.data() + at + 8 + i * 2 * channels, 2);
@@ -41,14 +41,14 @@ bool readWav(const std::string& path, std::vector<std::int16_t>& samples, std::u
 }
 } // namespace
 
-TBaresip::TBaresip(const std::string& name, int kamailioPort, const std::string& user, const std::string& password,
-                   const std::string& codecs, int toneHz)
-    : folder(ScratchFolder(name))
-{
+TBaresip::TBaresip(const std::string& name, int kamailioPort, const std::string& user,
+                   const std::string& password, const std::string& codecs, int toneHz)
+    : folder(ScratchFolder(name)) {
     std::filesystem::remove_all(folder + "/rec");
     std::filesystem::create_directories(folder + "/rec");
     const std::string wav = folder + "/in.wav";
-    const std::string sox = "sox -n -r 8000 -c 1 -b 16 " + wav + " synth 60 sine " + std::to_string(toneHz) + " vol 0.5";
+    const std::string sox =
+        "sox -n -r 8000 -c 1 -b 16 " + wav + " synth 60 sine " + std::to_string(toneHz) + " vol 0.5";
     if (std::system(sox.c_str()) != 0)
         return;
     controlPort = FreePort();
@@ -57,43 +57,51 @@ TBaresip::TBaresip(const std::string& name, int kamailioPort, const std::string&
     config << "poll_method epoll\n"
               "net_interface 127.0.0.1\n"
               "dns_server 127.0.0.1:53\n"
-              "sip_listen 127.0.0.1:" << FreePort() << "\n"
+              "sip_listen 127.0.0.1:"
+           << FreePort()
+           << "\n"
               "audio_player alsa,null\n"
               "audio_alert alsa,null\n"
-              "audio_source aufile," << wav << "\n"
+              "audio_source aufile,"
+           << wav
+           << "\n"
               "ausrc_srate 8000\nauplay_srate 8000\nausrc_channels 1\nauplay_channels 1\n"
               "audio_buffer 20-160\n"
-              "rtp_ports " << rtp << "-" << rtp + 40 << "\n"
+              "rtp_ports "
+           << rtp << "-" << rtp + 40
+           << "\n"
               "module_path /usr/lib/baresip/modules\n"
-              "module g711.so\nmodule g722.so\nmodule opus.so\nmodule aufile.so\nmodule alsa.so\nmodule sndfile.so\n"
+              "module g711.so\nmodule g722.so\nmodule opus.so\nmodule aufile.so\nmodule alsa.so\nmodule "
+              "sndfile.so\n"
               "module_tmp uuid.so\nmodule_tmp account.so\n"
               "module_app menu.so\nmodule_app ctrl_tcp.so\n"
-              "ctrl_tcp_listen 127.0.0.1:" << controlPort << "\n"
-              "snd_path " << folder << "/rec\n";
+              "ctrl_tcp_listen 127.0.0.1:"
+           << controlPort
+           << "\n"
+              "snd_path "
+           << folder << "/rec\n";
     config.close();
-    std::ofstream(folder + "/accounts") << "<sip:" << user << "@127.0.0.1:" << kamailioPort
-                                        << ";transport=udp>;auth_pass=" << password
-                                        << ";answermode=auto;regint=300;audio_codecs=" << codecs << "\n";
-    process = std::make_unique<TPeer>(folder, "baresip.log", std::vector<std::string>{"baresip", "-4", "-f", folder, "-v"});
+    std::ofstream(folder + "/accounts")
+        << "<sip:" << user << "@127.0.0.1:" << kamailioPort << ";transport=udp>;auth_pass=" << password
+        << ";answermode=auto;regint=300;audio_codecs=" << codecs << "\n";
+    process = std::make_unique<TPeer>(folder, "baresip.log",
+                                      std::vector<std::string>{"baresip", "-4", "-f", folder, "-v"});
     for (int i = 0; i < 100 && !registered; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         registered = Log().find("200 OK") != std::string::npos;
     }
 }
 
-TBaresip::~TBaresip()
-{
+TBaresip::~TBaresip() {
     Stop();
 }
 
-void TBaresip::Stop()
-{
+void TBaresip::Stop() {
     if (process)
         process->Stop();
 }
 
-std::string TBaresip::Command(const std::string& command, const std::string& params)
-{
+std::string TBaresip::Command(const std::string& command, const std::string& params) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -103,7 +111,8 @@ std::string TBaresip::Command(const std::string& command, const std::string& par
         close(fd);
         return {};
     }
-    const std::string json = "{\"command\":\"" + command + "\",\"params\":\"" + params + "\",\"token\":\"t\"}";
+    const std::string json =
+        "{\"command\":\"" + command + "\",\"params\":\"" + params + "\",\"token\":\"t\"}";
     const std::string netstring = std::to_string(json.size()) + ":" + json + ",";
     send(fd, netstring.data(), netstring.size(), 0);
     timeval timeout{1, 0};
@@ -122,8 +131,7 @@ std::string TBaresip::Command(const std::string& command, const std::string& par
     return reply;
 }
 
-std::vector<std::int16_t> TBaresip::Heard(std::uint32_t& rate) const
-{
+std::vector<std::int16_t> TBaresip::Heard(std::uint32_t& rate) const {
     rate = 8000;
     std::vector<std::int16_t> samples;
     for (const auto& entry : std::filesystem::directory_iterator(folder + "/rec")) {

@@ -5,13 +5,11 @@
 
 namespace korvextest {
 
-void DriverTest::SetUp()
-{
+void DriverTest::SetUp() {
     PrepareDataFolder();
 }
 
-void DriverTest::TearDown()
-{
+void DriverTest::TearDown() {
     if (client && client->Loaded()) {
         client->Listen(false);
         client->Release();
@@ -19,8 +17,7 @@ void DriverTest::TearDown()
     client.reset();
 }
 
-void DriverTest::Open(const profiles::TProfile& p, bool listen, std::uint16_t rate)
-{
+void DriverTest::Open(const profiles::TProfile& p, bool listen, std::uint16_t rate) {
     profile = p;
     sampleRate = rate;
     WriteProfile(profile);
@@ -33,18 +30,18 @@ void DriverTest::Open(const profiles::TProfile& p, bool listen, std::uint16_t ra
     ASSERT_TRUE(ConfirmSampleRate());
 }
 
-bool DriverTest::ConfirmSampleRate()
-{
+bool DriverTest::ConfirmSampleRate() {
     client->SetSampleRate(sampleRate);
-    return client->WaitFor([](const TReceived& m) { return m.subcommand == CapiSub::Conf && m.KorvFunction() == 5; })
+    return client
+        ->WaitFor([](const TReceived& m) { return m.subcommand == CapiSub::Conf && m.KorvFunction() == 5; })
         .has_value();
 }
 
-std::optional<std::string> DriverTest::WaitRegistration(int state, std::chrono::milliseconds timeout)
-{
+std::optional<std::string> DriverTest::WaitRegistration(int state, std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end) {
-        auto m = client->WaitKorv(2, std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()));
+        auto m = client->WaitKorv(
+            2, std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()));
         if (!m)
             break;
         TCapiMessage r = m->KorvReader();
@@ -57,8 +54,7 @@ std::optional<std::string> DriverTest::WaitRegistration(int state, std::chrono::
     return std::nullopt;
 }
 
-std::uint32_t DriverTest::Dial(const std::string& number, bool anonymous)
-{
+std::uint32_t DriverTest::Dial(const std::string& number, bool anonymous) {
     client->Connect(number, anonymous);
     auto conf = client->WaitFor(CapiCmd::Connect, CapiSub::Conf);
     if (!conf)
@@ -67,44 +63,43 @@ std::uint32_t DriverTest::Dial(const std::string& number, bool anonymous)
     return r.ReadWord() == 0 ? conf->id : 0;
 }
 
-std::uint32_t DriverTest::StartSpeech(std::uint32_t plci)
-{
+std::uint32_t DriverTest::StartSpeech(std::uint32_t plci) {
     client->Simple(CapiCmd::ConnectB3, CapiSub::Req, plci);
     auto active = client->WaitFor(CapiCmd::ConnectB3Active, CapiSub::Ind);
     return active ? active->id : 0;
 }
 
-void DriverTest::SendTone(std::uint32_t ncci, double frequency, int ms)
-{
+void DriverTest::SendTone(std::uint32_t ncci, double frequency, int ms) {
     const std::size_t block = sampleRate / 50;
     std::vector<std::int16_t> samples(block);
     auto next = std::chrono::steady_clock::now();
     static std::size_t phase = 0;
     for (int sent = 0; sent < ms; sent += 20) {
         for (std::size_t i = 0; i < block; ++i, ++phase)
-            samples[i] = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * frequency * static_cast<double>(phase) / sampleRate));
+            samples[i] = static_cast<std::int16_t>(
+                8000 * std::sin(2 * M_PI * frequency * static_cast<double>(phase) / sampleRate));
         client->SendData(ncci, samples);
         next += std::chrono::milliseconds(20);
         std::this_thread::sleep_until(next);
     }
 }
 
-void DriverTest::HangUp(std::uint32_t plci)
-{
+void DriverTest::HangUp(std::uint32_t plci) {
     client->Simple(CapiCmd::DisconnectB3, CapiSub::Req, 0x10000 | plci);
     client->Simple(CapiCmd::Disconnect, CapiSub::Req, plci);
     EXPECT_TRUE(WaitDisconnect(plci));
 }
 
-std::optional<TReceived> DriverTest::WaitDisconnect(std::uint32_t plci, std::chrono::milliseconds timeout)
-{
+std::optional<TReceived> DriverTest::WaitDisconnect(std::uint32_t plci, std::chrono::milliseconds timeout) {
     return client->WaitFor(
-        [plci](const TReceived& m) { return m.command == CapiCmd::Disconnect && m.subcommand == CapiSub::Ind && m.id == plci; },
+        [plci](const TReceived& m) {
+            return m.command == CapiCmd::Disconnect && m.subcommand == CapiSub::Ind && m.id == plci;
+        },
         timeout);
 }
 
-std::optional<TReceived> DriverTest::WaitInfo(std::uint32_t plci, std::uint16_t info, std::chrono::milliseconds timeout)
-{
+std::optional<TReceived> DriverTest::WaitInfo(std::uint32_t plci, std::uint16_t info,
+                                              std::chrono::milliseconds timeout) {
     return client->WaitFor(
         [=](const TReceived& m) {
             if (m.command != CapiCmd::Info || m.subcommand != CapiSub::Ind || m.id != plci)
@@ -115,8 +110,7 @@ std::optional<TReceived> DriverTest::WaitInfo(std::uint32_t plci, std::uint16_t 
         timeout);
 }
 
-std::string DriverTest::Trace()
-{
+std::string DriverTest::Trace() {
     std::string all;
     for (const TReceived& m : client->All()) {
         if (m.subcommand != CapiSub::Ind || m.KorvFunction() != 14)
@@ -130,8 +124,7 @@ std::string DriverTest::Trace()
     return all;
 }
 
-double DriverTest::ToneLevel(const std::vector<std::int16_t>& samples, double frequency, std::uint32_t rate)
-{
+double DriverTest::ToneLevel(const std::vector<std::int16_t>& samples, double frequency, std::uint32_t rate) {
     if (samples.empty())
         return 0;
     const double w = 2 * M_PI * frequency / rate;

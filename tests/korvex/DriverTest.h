@@ -30,7 +30,8 @@ protected:
     // had to do, so by the confirmation that is done (a finished call freed, say).
     bool ConfirmSampleRate();
     // KORV 2 states until `state` arrives; the reason of that report.
-    std::optional<std::string> WaitRegistration(int state, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::optional<std::string> WaitRegistration(int state,
+                                                std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
     // CONNECT_REQ and its CONF; the PLCI (0 on failure).
     std::uint32_t Dial(const std::string& number, bool anonymous = false);
@@ -40,8 +41,10 @@ protected:
     void SendTone(std::uint32_t ncci, double frequency, int ms);
     // DISCONNECT_B3_REQ + DISCONNECT_REQ, waiting for DISCONNECT_IND.
     void HangUp(std::uint32_t plci);
-    std::optional<TReceived> WaitDisconnect(std::uint32_t plci, std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    std::optional<TReceived> WaitInfo(std::uint32_t plci, std::uint16_t info, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::optional<TReceived> WaitDisconnect(std::uint32_t plci,
+                                            std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::optional<TReceived> WaitInfo(std::uint32_t plci, std::uint16_t info,
+                                      std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // The SIP trace (KORV 14) texts received so far.
     std::string Trace();
     // Level of `frequency` in `samples` (Goertzel), relative to full scale.

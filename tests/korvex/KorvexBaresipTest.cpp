@@ -11,15 +11,13 @@ constexpr std::uint16_t SsRetrieve = 3;
 
 class KorvexBaresip : public DriverTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DriverTest::SetUp();
         if (!KamailioPort())
             GTEST_SKIP() << "kamailio fixture not running";
     }
     // alice (the driver) calls bob (baresip, auto answer); the PLCI once the call is active.
-    std::uint32_t CallBob(const std::string& bobCodecs, const std::string& ourCodecs, std::uint16_t rate)
-    {
+    std::uint32_t CallBob(const std::string& bobCodecs, const std::string& ourCodecs, std::uint16_t rate) {
         bob = std::make_unique<TBaresip>("baresip", KamailioPort(), "bob", "bobpw", bobCodecs, 440);
         if (!bob->Registered())
             return 0;
@@ -33,8 +31,7 @@ protected:
             return 0;
         return plci;
     }
-    std::optional<TReceived> WaitSupplementary(std::uint32_t plci, std::uint16_t function)
-    {
+    std::optional<TReceived> WaitSupplementary(std::uint32_t plci, std::uint16_t function) {
         return client->WaitFor([=](const TReceived& m) {
             if (m.command != CapiCmd::Facility || m.subcommand != CapiSub::Ind || (m.id & 0xFFFF) != plci)
                 return false;
@@ -46,8 +43,7 @@ protected:
         });
     }
     // The SS-info word of a supplementary indication or confirmation parameter.
-    static std::uint16_t SsInfo(const TReceived& m, bool confirmation)
-    {
+    static std::uint16_t SsInfo(const TReceived& m, bool confirmation) {
         TCapiMessage r = m.Reader();
         if (confirmation)
             r.ReadWord();
@@ -66,8 +62,7 @@ struct TCodecCase {
 
 class KorvexBaresipSpeech : public KorvexBaresip, public ::testing::WithParamInterface<TCodecCase> {};
 
-TEST_P(KorvexBaresipSpeech, ToneHeardInBothDirections)
-{
+TEST_P(KorvexBaresipSpeech, ToneHeardInBothDirections) {
     const std::uint32_t plci = CallBob(GetParam().bob, GetParam().ours, 16000);
     ASSERT_NE(plci, 0u) << (bob ? bob->Log() : "");
     const std::uint32_t ncci = StartSpeech(plci);
@@ -81,17 +76,18 @@ TEST_P(KorvexBaresipSpeech, ToneHeardInBothDirections)
     std::uint32_t bobRate = 0;
     const auto bobHeard = bob->Heard(bobRate);
     ASSERT_GT(bobHeard.size(), bobRate) << bob->Log();
-    const std::vector<std::int16_t> middle(bobHeard.begin() + bobHeard.size() / 4, bobHeard.end() - bobHeard.size() / 4);
+    const std::vector<std::int16_t> middle(bobHeard.begin() + bobHeard.size() / 4,
+                                           bobHeard.end() - bobHeard.size() / 4);
     EXPECT_GT(ToneLevel(middle, 1000, bobRate), 0.1) << "our tone at baresip";
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, KorvexBaresipSpeech,
                          ::testing::Values(TCodecCase{"PCMA", "PCMA", "8"}, TCodecCase{"PCMU", "PCMU", "0"},
-                                           TCodecCase{"G722", "G722", "9"}, TCodecCase{"Opus", "opus", "107"}),
+                                           TCodecCase{"G722", "G722", "9"},
+                                           TCodecCase{"Opus", "opus", "107"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(KorvexBaresip, HoldAndRetrieve)
-{
+TEST_F(KorvexBaresip, HoldAndRetrieve) {
     const std::uint32_t plci = CallBob("PCMA", "8,0", 8000);
     ASSERT_NE(plci, 0u) << (bob ? bob->Log() : "");
     std::uint32_t ncci = StartSpeech(plci);
@@ -119,8 +115,7 @@ TEST_F(KorvexBaresip, HoldAndRetrieve)
     HangUp(plci);
 }
 
-TEST_F(KorvexBaresip, RemoteHoldAndResumeNotified)
-{
+TEST_F(KorvexBaresip, RemoteHoldAndResumeNotified) {
     const std::uint32_t plci = CallBob("PCMA", "8,0", 8000);
     ASSERT_NE(plci, 0u) << (bob ? bob->Log() : "");
     StartSpeech(plci);

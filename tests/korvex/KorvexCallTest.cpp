@@ -8,8 +8,7 @@ namespace {
 class KorvexCall : public DriverTest {
 protected:
     // A sipp peer for one call on free ports, and the URI that reaches it directly.
-    void StartPeer(const std::string& scenario, std::vector<std::string> more = {}, bool echo = true)
-    {
+    void StartPeer(const std::string& scenario, std::vector<std::string> more = {}, bool echo = true) {
         peerPort = FreePort();
         if (echo)
             more.push_back("-rtp_echo");
@@ -19,8 +18,7 @@ protected:
     }
     std::string PeerUri() const { return "sip:peer@127.0.0.1:" + std::to_string(peerPort); }
     // A speech round trip on an established call: a tone out, its echo back.
-    void ExpectEcho(std::uint32_t ncci)
-    {
+    void ExpectEcho(std::uint32_t ncci) {
         SendTone(ncci, 1000, 1200);
         const auto heard = client->Speech(ncci);
         ASSERT_GT(heard.size(), sampleRate / 2u);
@@ -37,8 +35,7 @@ protected:
 
 class KorvexEchoCall : public KorvexCall, public ::testing::WithParamInterface<int> {};
 
-TEST_P(KorvexEchoCall, AnsweredCallEchoesSpeechAtProgramRate)
-{
+TEST_P(KorvexEchoCall, AnsweredCallEchoesSpeechAtProgramRate) {
     StartPeer("uas_answer.xml");
     Open(MakeProfile("alice", "alicepw", 0), false, static_cast<std::uint16_t>(GetParam()));
     const std::uint32_t plci = Dial(PeerUri());
@@ -67,8 +64,7 @@ TEST_P(KorvexEchoCall, AnsweredCallEchoesSpeechAtProgramRate)
 INSTANTIATE_TEST_SUITE_P(Rates, KorvexEchoCall, ::testing::Values(8000, 16000, 44100),
                          [](const auto& info) { return std::to_string(info.param) + "Hz"; });
 
-TEST_F(KorvexCall, SpeechRequestDeliversAnExtraBlock)
-{
+TEST_F(KorvexCall, SpeechRequestDeliversAnExtraBlock) {
     StartPeer("uas_answer.xml");
     Open(MakeProfile("alice", "alicepw", 0), false);
     const std::uint32_t plci = Dial(PeerUri());
@@ -89,8 +85,7 @@ TEST_F(KorvexCall, SpeechRequestDeliversAnExtraBlock)
     HangUp(plci);
 }
 
-TEST_F(KorvexCall, BadReinviteRefusedAndCallKept)
-{
+TEST_F(KorvexCall, BadReinviteRefusedAndCallKept) {
     StartPeer("uas_bad_reinvite.xml");
     Open(MakeProfile("alice", "alicepw", 0), false);
     const std::uint32_t plci = Dial(PeerUri());
@@ -109,8 +104,7 @@ TEST_F(KorvexCall, BadReinviteRefusedAndCallKept)
     EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
 }
 
-TEST_F(KorvexCall, EarlyMediaBeforeAnswer)
-{
+TEST_F(KorvexCall, EarlyMediaBeforeAnswer) {
     StartPeer("uas_early.xml");
     Open(MakeProfile("alice", "alicepw", 0), false);
     const std::uint32_t plci = Dial(PeerUri());
@@ -139,8 +133,7 @@ struct TFailure {
 
 class KorvexFailedCall : public KorvexCall, public ::testing::WithParamInterface<TFailure> {};
 
-TEST_P(KorvexFailedCall, ReportsSipTextThenCause)
-{
+TEST_P(KorvexFailedCall, ReportsSipTextThenCause) {
     const TFailure f = GetParam();
     StartPeer(ScenarioCopy("uas_fail.xml", ScratchFolder("uas_fail"),
                            {{"[code]", std::to_string(f.code)}, {"[phrase]", f.phrase}}));
@@ -162,17 +155,19 @@ TEST_P(KorvexFailedCall, ReportsSipTextThenCause)
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, KorvexFailedCall,
-                         ::testing::Values(TFailure{486, "Busy Here", 0x3491}, TFailure{404, "Not Found", 0x3481},
-                                           TFailure{603, "Decline", 0x3495}, TFailure{503, "Service Unavailable", 0x34A9}),
+                         ::testing::Values(TFailure{486, "Busy Here", 0x3491},
+                                           TFailure{404, "Not Found", 0x3481},
+                                           TFailure{603, "Decline", 0x3495},
+                                           TFailure{503, "Service Unavailable", 0x34A9}),
                          [](const auto& info) {
                              std::string phrase = info.param.phrase;
                              std::erase(phrase, ' ');
                              return "Sip" + std::to_string(info.param.code) + phrase;
                          });
 
-TEST_F(KorvexCall, AnonymousCallHidesTheCaller)
-{
-    StartPeer(ScenarioCopy("uas_fail.xml", ScratchFolder("uas_fail"), {{"[code]", "486"}, {"[phrase]", "Busy Here"}}));
+TEST_F(KorvexCall, AnonymousCallHidesTheCaller) {
+    StartPeer(ScenarioCopy("uas_fail.xml", ScratchFolder("uas_fail"),
+                           {{"[code]", "486"}, {"[phrase]", "Busy Here"}}));
     Open(MakeProfile("alice", "alicepw", 0), false);
     const std::uint32_t plci = Dial(PeerUri(), true);
     ASSERT_NE(plci, 0u);
@@ -185,8 +180,7 @@ TEST_F(KorvexCall, AnonymousCallHidesTheCaller)
     EXPECT_EQ(headers.find("alice@"), std::string::npos) << headers;
 }
 
-TEST_F(KorvexCall, SilentPeerEndsTheCallAfterTimeout)
-{
+TEST_F(KorvexCall, SilentPeerEndsTheCallAfterTimeout) {
     StartPeer("uas_answer.xml", {"-timeout", "60s"}, false); // answers, never sends speech
     Open(MakeProfile("alice", "alicepw", 0), false);
     const std::uint32_t plci = Dial(PeerUri());
@@ -201,8 +195,7 @@ TEST_F(KorvexCall, SilentPeerEndsTheCallAfterTimeout)
     EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
 }
 
-TEST_F(KorvexCall, CancelWhileRinging)
-{
+TEST_F(KorvexCall, CancelWhileRinging) {
     StartPeer("uas_cancel.xml");
     Open(MakeProfile("alice", "alicepw", 0), false);
     const std::uint32_t plci = Dial(PeerUri());

@@ -10,42 +10,38 @@
 namespace korvextest {
 
 namespace {
-constexpr const char* exportNames[] = {
-    "CAPI_INSTALLED",        "CAPI_REGISTER",    "CAPI_RELEASE",           "CAPI_PUT_MESSAGE",
-    "CAPI_GET_MESSAGE",      "CAPI_WAIT_FOR_SIGNAL", "CAPI_GET_MANUFACTURER", "CAPI_GET_VERSION",
-    "CAPI_GET_SERIAL_NUMBER", "CAPI_GET_PROFILE", "Get_Fatal"};
+constexpr const char* exportNames[] = {"CAPI_INSTALLED",        "CAPI_REGISTER",    "CAPI_RELEASE",
+                                       "CAPI_PUT_MESSAGE",      "CAPI_GET_MESSAGE", "CAPI_WAIT_FOR_SIGNAL",
+                                       "CAPI_GET_MANUFACTURER", "CAPI_GET_VERSION", "CAPI_GET_SERIAL_NUMBER",
+                                       "CAPI_GET_PROFILE",      "Get_Fatal"};
 
-template <typename F> F fn(const std::map<std::string, void*>& functions, const char* name)
-{
+template <typename F> F fn(const std::map<std::string, void*>& functions, const char* name) {
     auto it = functions.find(name);
     return it == functions.end() ? nullptr : reinterpret_cast<F>(it->second);
 }
 } // namespace
 
-TCapiMessage TReceived::Reader() const
-{
+TCapiMessage TReceived::Reader() const {
     TCapiMessage m;
     m.AttachMessage(bytes.data(), bytes.size());
     m.ReadDword();
     return m;
 }
 
-int TReceived::KorvFunction() const
-{
-    if (command != CapiCmd::Manufacturer || bytes.size() < 17 || std::memcmp(bytes.data() + 12, "KORV", 4) != 0)
+int TReceived::KorvFunction() const {
+    if (command != CapiCmd::Manufacturer || bytes.size() < 17 ||
+        std::memcmp(bytes.data() + 12, "KORV", 4) != 0)
         return -1;
     return bytes[16];
 }
 
-TCapiMessage TReceived::KorvReader() const
-{
+TCapiMessage TReceived::KorvReader() const {
     TCapiMessage m = Reader();
     m.Skip(5);
     return m;
 }
 
-TKorvexClient::TKorvexClient(const std::string& libraryPath)
-{
+TKorvexClient::TKorvexClient(const std::string& libraryPath) {
     library = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library)
         return;
@@ -54,30 +50,26 @@ TKorvexClient::TKorvexClient(const std::string& libraryPath)
             functions[name] = f;
 }
 
-TKorvexClient::~TKorvexClient()
-{
+TKorvexClient::~TKorvexClient() {
     if (applId)
         Release();
     if (library)
         dlclose(library);
 }
 
-std::string TKorvexClient::Manufacturer()
-{
+std::string TKorvexClient::Manufacturer() {
     char buffer[CAPI_MANUFACTURER_LEN] = {};
     fn<CAPI_GET_MANUFACTURER_FN>(functions, "CAPI_GET_MANUFACTURER")(buffer);
     return buffer;
 }
 
-std::vector<std::uint8_t> TKorvexClient::Profile(std::uint32_t controller)
-{
+std::vector<std::uint8_t> TKorvexClient::Profile(std::uint32_t controller) {
     std::vector<std::uint8_t> buffer(CAPI_PROFILE_LEN, 0xEE);
     fn<CAPI_GET_PROFILE_FN>(functions, "CAPI_GET_PROFILE")(buffer.data(), controller);
     return buffer;
 }
 
-std::uint32_t TKorvexClient::Register()
-{
+std::uint32_t TKorvexClient::Register() {
     std::uint32_t id = 0;
     const std::uint32_t result = fn<CAPI_REGISTER_FN>(functions, "CAPI_REGISTER")(3072, 2, 7, 160, &id);
     if (result == 0) {
@@ -87,8 +79,7 @@ std::uint32_t TKorvexClient::Register()
     return result;
 }
 
-std::uint32_t TKorvexClient::Release()
-{
+std::uint32_t TKorvexClient::Release() {
     if (!applId)
         return CAPI_ILLAPPNR;
     const std::uint32_t result = fn<CAPI_RELEASE_FN>(functions, "CAPI_RELEASE")(applId);
@@ -98,20 +89,17 @@ std::uint32_t TKorvexClient::Release()
     return result;
 }
 
-std::string TKorvexClient::Fatal()
-{
+std::string TKorvexClient::Fatal() {
     const char* text = fn<GET_FATAL_FN>(functions, "Get_Fatal")();
     return text ? text : "";
 }
 
-std::uint32_t TKorvexClient::Put(const TCapiMessage& message)
-{
+std::uint32_t TKorvexClient::Put(const TCapiMessage& message) {
     std::vector<std::uint8_t> copy(message.Bytes(), message.Bytes() + message.Length());
     return fn<CAPI_PUT_MESSAGE_FN>(functions, "CAPI_PUT_MESSAGE")(applId, copy.data());
 }
 
-void TKorvexClient::receiveLoop()
-{
+void TKorvexClient::receiveLoop() {
     auto wait = fn<CAPI_WAIT_FOR_SIGNAL_FN>(functions, "CAPI_WAIT_FOR_SIGNAL");
     auto get = fn<CAPI_GET_MESSAGE_FN>(functions, "CAPI_GET_MESSAGE");
     for (;;) {
@@ -134,7 +122,8 @@ void TKorvexClient::receiveLoop()
                 std::uint64_t address = 0;
                 std::memcpy(&size, bytes + 16, 2);
                 std::memcpy(&address, bytes + 22, 8);
-                const auto* data = reinterpret_cast<const std::int16_t*>(static_cast<std::uintptr_t>(address));
+                const auto* data =
+                    reinterpret_cast<const std::int16_t*>(static_cast<std::uintptr_t>(address));
                 {
                     std::lock_guard lock(mutex);
                     auto& samples = speech[message.id];
@@ -158,8 +147,7 @@ void TKorvexClient::receiveLoop()
 }
 
 // Every indication but CONNECT_IND is answered at once, as the program does.
-void TKorvexClient::answer(const TReceived& message)
-{
+void TKorvexClient::answer(const TReceived& message) {
     if (message.subcommand != CapiSub::Ind || message.command == CapiCmd::Connect)
         return;
     TCapiMessage resp;
@@ -167,12 +155,10 @@ void TKorvexClient::answer(const TReceived& message)
     resp.AppendDword(message.id);
     if (message.command == CapiCmd::DataB3) {
         resp.AppendWord(static_cast<std::uint16_t>(message.bytes[18] | (message.bytes[19] << 8)));
-    }
-    else if (message.command == CapiCmd::Manufacturer) {
+    } else if (message.command == CapiCmd::Manufacturer) {
         resp.AppendBytes("KORV", 4);
         resp.AppendByte(static_cast<std::uint8_t>(message.KorvFunction()));
-    }
-    else if (message.command == CapiCmd::Facility) {
+    } else if (message.command == CapiCmd::Facility) {
         TCapiMessage r = message.Reader();
         const std::uint16_t selector = r.ReadWord();
         resp.AppendWord(selector);
@@ -181,8 +167,7 @@ void TKorvexClient::answer(const TReceived& message)
     Put(resp);
 }
 
-std::optional<TReceived> TKorvexClient::WaitFor(const TMatch& match, std::chrono::milliseconds timeout)
-{
+std::optional<TReceived> TKorvexClient::WaitFor(const TMatch& match, std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex);
     std::optional<TReceived> found;
     arrived.wait_for(lock, timeout, [&] {
@@ -199,49 +184,43 @@ std::optional<TReceived> TKorvexClient::WaitFor(const TMatch& match, std::chrono
 }
 
 std::optional<TReceived> TKorvexClient::WaitFor(std::uint8_t command, std::uint8_t subcommand,
-                                                std::chrono::milliseconds timeout)
-{
-    return WaitFor([=](const TReceived& m) { return m.command == command && m.subcommand == subcommand; }, timeout);
-}
-
-std::optional<TReceived> TKorvexClient::WaitKorv(int function, std::chrono::milliseconds timeout)
-{
-    return WaitFor([=](const TReceived& m) { return m.subcommand == CapiSub::Ind && m.KorvFunction() == function; },
+                                                std::chrono::milliseconds timeout) {
+    return WaitFor([=](const TReceived& m) { return m.command == command && m.subcommand == subcommand; },
                    timeout);
 }
 
-std::vector<TReceived> TKorvexClient::All()
-{
+std::optional<TReceived> TKorvexClient::WaitKorv(int function, std::chrono::milliseconds timeout) {
+    return WaitFor(
+        [=](const TReceived& m) { return m.subcommand == CapiSub::Ind && m.KorvFunction() == function; },
+        timeout);
+}
+
+std::vector<TReceived> TKorvexClient::All() {
     std::lock_guard lock(mutex);
     return received;
 }
 
-std::vector<std::int16_t> TKorvexClient::Speech(std::uint32_t ncci)
-{
+std::vector<std::int16_t> TKorvexClient::Speech(std::uint32_t ncci) {
     std::lock_guard lock(mutex);
     return speech[ncci];
 }
 
-std::size_t TKorvexClient::SpeechBlocks(std::uint32_t ncci)
-{
+std::size_t TKorvexClient::SpeechBlocks(std::uint32_t ncci) {
     std::lock_guard lock(mutex);
     return speechBlocks[ncci].size();
 }
 
-std::vector<std::size_t> TKorvexClient::SpeechBlockSizes(std::uint32_t ncci)
-{
+std::vector<std::size_t> TKorvexClient::SpeechBlockSizes(std::uint32_t ncci) {
     std::lock_guard lock(mutex);
     return speechBlocks[ncci];
 }
 
-std::vector<std::chrono::steady_clock::time_point> TKorvexClient::SpeechBlockTimes(std::uint32_t ncci)
-{
+std::vector<std::chrono::steady_clock::time_point> TKorvexClient::SpeechBlockTimes(std::uint32_t ncci) {
     std::lock_guard lock(mutex);
     return speechTimes[ncci];
 }
 
-std::uint32_t TKorvexClient::Listen(bool on)
-{
+std::uint32_t TKorvexClient::Listen(bool on) {
     TCapiMessage m;
     m.StartMessage(static_cast<std::uint16_t>(applId), CapiCmd::Listen, CapiSub::Req, NextNumber());
     m.AppendDword(1);
@@ -253,8 +232,8 @@ std::uint32_t TKorvexClient::Listen(bool on)
     return Put(m);
 }
 
-std::uint32_t TKorvexClient::Korv(std::uint32_t id, std::uint8_t function, const std::vector<std::uint8_t>& data)
-{
+std::uint32_t TKorvexClient::Korv(std::uint32_t id, std::uint8_t function,
+                                  const std::vector<std::uint8_t>& data) {
     TCapiMessage m;
     m.StartMessage(static_cast<std::uint16_t>(applId), CapiCmd::Manufacturer, CapiSub::Req, NextNumber());
     m.AppendDword(id);
@@ -264,13 +243,11 @@ std::uint32_t TKorvexClient::Korv(std::uint32_t id, std::uint8_t function, const
     return Put(m);
 }
 
-std::uint32_t TKorvexClient::SetSampleRate(std::uint16_t rate)
-{
+std::uint32_t TKorvexClient::SetSampleRate(std::uint16_t rate) {
     return Korv(1, 5, {3, static_cast<std::uint8_t>(rate & 0xFF), static_cast<std::uint8_t>(rate >> 8), 0});
 }
 
-std::uint32_t TKorvexClient::Connect(const std::string& called, bool anonymous)
-{
+std::uint32_t TKorvexClient::Connect(const std::string& called, bool anonymous) {
     TCapiMessage m;
     m.StartMessage(static_cast<std::uint16_t>(applId), CapiCmd::Connect, CapiSub::Req, NextNumber());
     m.AppendDword(1);
@@ -288,8 +265,7 @@ std::uint32_t TKorvexClient::Connect(const std::string& called, bool anonymous)
     return Put(m);
 }
 
-std::uint32_t TKorvexClient::ConnectResp(std::uint32_t plci, std::uint16_t reject)
-{
+std::uint32_t TKorvexClient::ConnectResp(std::uint32_t plci, std::uint16_t reject) {
     TCapiMessage m;
     m.StartMessage(static_cast<std::uint16_t>(applId), CapiCmd::Connect, CapiSub::Resp, NextNumber());
     m.AppendDword(plci);
@@ -302,8 +278,7 @@ std::uint32_t TKorvexClient::ConnectResp(std::uint32_t plci, std::uint16_t rejec
     return Put(m);
 }
 
-std::uint32_t TKorvexClient::Simple(std::uint8_t command, std::uint8_t subcommand, std::uint32_t id)
-{
+std::uint32_t TKorvexClient::Simple(std::uint8_t command, std::uint8_t subcommand, std::uint32_t id) {
     TCapiMessage m;
     m.StartMessage(static_cast<std::uint16_t>(applId), command, subcommand, NextNumber());
     m.AppendDword(id);
@@ -311,8 +286,8 @@ std::uint32_t TKorvexClient::Simple(std::uint8_t command, std::uint8_t subcomman
     return Put(m);
 }
 
-std::uint32_t TKorvexClient::Facility(std::uint32_t id, std::uint16_t selector, const std::vector<std::uint8_t>& param)
-{
+std::uint32_t TKorvexClient::Facility(std::uint32_t id, std::uint16_t selector,
+                                      const std::vector<std::uint8_t>& param) {
     TCapiMessage m;
     m.StartMessage(static_cast<std::uint16_t>(applId), CapiCmd::Facility, CapiSub::Req, NextNumber());
     m.AppendDword(id);
@@ -321,8 +296,7 @@ std::uint32_t TKorvexClient::Facility(std::uint32_t id, std::uint16_t selector, 
     return Put(m);
 }
 
-std::uint32_t TKorvexClient::SendData(std::uint32_t ncci, const std::vector<std::int16_t>& samples)
-{
+std::uint32_t TKorvexClient::SendData(std::uint32_t ncci, const std::vector<std::int16_t>& samples) {
     TCapiMessage m;
     m.StartMessage(static_cast<std::uint16_t>(applId), CapiCmd::DataB3, CapiSub::Req, NextNumber());
     m.AppendDword(ncci);
@@ -334,8 +308,7 @@ std::uint32_t TKorvexClient::SendData(std::uint32_t ncci, const std::vector<std:
     return Put(m);
 }
 
-std::uint32_t TKorvexClient::SendSms(const std::string& to, const std::string& text)
-{
+std::uint32_t TKorvexClient::SendSms(const std::string& to, const std::string& text) {
     std::vector<std::uint8_t> data;
     data.push_back(static_cast<std::uint8_t>(to.size()));
     data.insert(data.end(), to.begin(), to.end());

@@ -68,10 +68,12 @@ public:
     std::uint32_t SendSms(const std::string& number, const std::string& text);
 
     // Waits for the first unread message that matches, and marks it read.
-    std::optional<TReceived> WaitFor(const TMatch& match, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::optional<TReceived> WaitFor(const TMatch& match,
+                                     std::chrono::milliseconds timeout = std::chrono::seconds(10));
     std::optional<TReceived> WaitFor(std::uint8_t command, std::uint8_t subcommand,
                                      std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    std::optional<TReceived> WaitKorv(int function, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::optional<TReceived> WaitKorv(int function,
+                                      std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Every message received so far (read or not).
     std::vector<TReceived> All();
     // Speech received for an NCCI (16-bit samples) and the number of blocks.

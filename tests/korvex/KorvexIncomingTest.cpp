@@ -7,30 +7,27 @@ namespace {
 
 class KorvexIncoming : public DriverTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DriverTest::SetUp();
         if (!KamailioPort())
             GTEST_SKIP() << "kamailio fixture not running";
     }
     // alice registered at kamailio, ready for calls.
-    void OpenRegistered()
-    {
+    void OpenRegistered() {
         Open(MakeProfile("alice", "alicepw", KamailioPort()));
         ASSERT_TRUE(WaitRegistration(2));
     }
-    void StartCaller(const std::string& scenario, std::vector<std::string> more = {})
-    {
+    void StartCaller(const std::string& scenario, std::vector<std::string> more = {}) {
         const std::string folder = ScratchFolder(scenario.substr(scenario.find_last_of('/') + 1));
-        std::vector<std::string> args = SippArgs(scenario, FreePort(), FreePort(), {"127.0.0.1:" + std::to_string(KamailioPort()), "-s", "alice"});
+        std::vector<std::string> args = SippArgs(
+            scenario, FreePort(), FreePort(), {"127.0.0.1:" + std::to_string(KamailioPort()), "-s", "alice"});
         args.insert(args.end(), more.begin(), more.end());
         caller = std::make_unique<TPeer>(folder, "sipp.log", args);
     }
     // The caller cancelled the offered call: normal clearing, and the 487 is the INVITE's only final
     // answer (a second one, sent when the call is freed, can overtake it in a proxy with several
     // workers).
-    void ExpectCancelledOnce(std::uint32_t plci)
-    {
+    void ExpectCancelledOnce(std::uint32_t plci) {
         auto disconnect = WaitDisconnect(plci);
         ASSERT_TRUE(disconnect);
         EXPECT_EQ(disconnect->Reader().ReadWord(), 0x3490);
@@ -43,8 +40,7 @@ protected:
     std::unique_ptr<TPeer> caller;
 };
 
-TEST_F(KorvexIncoming, AnsweredCallDeliversPartiesAndSpeech)
-{
+TEST_F(KorvexIncoming, AnsweredCallDeliversPartiesAndSpeech) {
     OpenRegistered();
     StartCaller("uac", {"-rtp_echo", "-d", "2500"});
     auto offered = client->WaitFor(CapiCmd::Connect, CapiSub::Ind);
@@ -75,8 +71,7 @@ TEST_F(KorvexIncoming, AnsweredCallDeliversPartiesAndSpeech)
     EXPECT_EQ(caller->Wait(std::chrono::seconds(10)), 0) << caller->Log();
 }
 
-TEST_F(KorvexIncoming, CallerCancelsWhileRinging)
-{
+TEST_F(KorvexIncoming, CallerCancelsWhileRinging) {
     OpenRegistered();
     StartCaller("uac_cancel.xml");
     auto offered = client->WaitFor(CapiCmd::Connect, CapiSub::Ind);
@@ -93,8 +88,7 @@ TEST_F(KorvexIncoming, CallerCancelsWhileRinging)
     ExpectCancelledOnce(offered->id);
 }
 
-TEST_F(KorvexIncoming, CallerCancelsBeforeAlert)
-{
+TEST_F(KorvexIncoming, CallerCancelsBeforeAlert) {
     OpenRegistered();
     // Waiting for the proxy's 100 instead of our 180, the caller cancels while the driver still
     // holds the INVITE itself.
@@ -113,11 +107,11 @@ struct TReject {
 
 class KorvexRejected : public KorvexIncoming, public ::testing::WithParamInterface<TReject> {};
 
-TEST_P(KorvexRejected, RejectValueMapsToSipCode)
-{
+TEST_P(KorvexRejected, RejectValueMapsToSipCode) {
     OpenRegistered();
     const TReject r = GetParam();
-    StartCaller(ScenarioCopy("uac_refused.xml", ScratchFolder("uac_refused"), {{"[code]", std::to_string(r.code)}}));
+    StartCaller(
+        ScenarioCopy("uac_refused.xml", ScratchFolder("uac_refused"), {{"[code]", std::to_string(r.code)}}));
     auto offered = client->WaitFor(CapiCmd::Connect, CapiSub::Ind);
     ASSERT_TRUE(offered) << caller->Log();
     client->ConnectResp(offered->id, r.reject);
@@ -129,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(Values, KorvexRejected,
                          ::testing::Values(TReject{1, 480}, TReject{2, 603}, TReject{3, 486}, TReject{5, 488},
                                            TReject{8, 480}, TReject{201, 480}),
                          [](const auto& info) {
-                             return "Reject" + std::to_string(info.param.reject) + "_Sip" + std::to_string(info.param.code);
+                             return "Reject" + std::to_string(info.param.reject) + "_Sip" +
+                                    std::to_string(info.param.code);
                          });
 
 } // namespace

@@ -5,23 +5,22 @@
 
 #include <arpa/inet.h>
 #include <dlfcn.h>
+#include <filesystem>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <filesystem>
 
 namespace korvextest {
 namespace {
 
 class KorvexLifecycle : public DriverTest {};
 
-TEST_F(KorvexLifecycle, ExportsOnlyTheCapiFunctions)
-{
+TEST_F(KorvexLifecycle, ExportsOnlyTheCapiFunctions) {
     void* library = dlopen(KORVEX_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
-    for (const char* name : {"CAPI_INSTALLED", "CAPI_REGISTER", "CAPI_RELEASE", "CAPI_PUT_MESSAGE", "CAPI_GET_MESSAGE",
-                             "CAPI_WAIT_FOR_SIGNAL", "CAPI_GET_MANUFACTURER", "CAPI_GET_VERSION",
-                             "CAPI_GET_SERIAL_NUMBER", "CAPI_GET_PROFILE", "Get_Fatal"})
+    for (const char* name : {"CAPI_INSTALLED", "CAPI_REGISTER", "CAPI_RELEASE", "CAPI_PUT_MESSAGE",
+                             "CAPI_GET_MESSAGE", "CAPI_WAIT_FOR_SIGNAL", "CAPI_GET_MANUFACTURER",
+                             "CAPI_GET_VERSION", "CAPI_GET_SERIAL_NUMBER", "CAPI_GET_PROFILE", "Get_Fatal"})
         EXPECT_NE(dlsym(library, name), nullptr) << name;
     // Our own code stays inside the library.
     EXPECT_EQ(dlsym(library, "_ZN6korvex13TKorvexDriver7ReleaseEv"), nullptr);
@@ -30,8 +29,7 @@ TEST_F(KorvexLifecycle, ExportsOnlyTheCapiFunctions)
     dlclose(library);
 }
 
-TEST_F(KorvexLifecycle, ManufacturerVersionAndProfile)
-{
+TEST_F(KorvexLifecycle, ManufacturerVersionAndProfile) {
     TKorvexClient c(KORVEX_LIBRARY);
     ASSERT_TRUE(c.Loaded());
     const std::string manufacturer = c.Manufacturer();
@@ -45,12 +43,12 @@ TEST_F(KorvexLifecycle, ManufacturerVersionAndProfile)
     EXPECT_TRUE(controller[4] & 0x10) << "supplementary services";
 }
 
-TEST_F(KorvexLifecycle, SampleRateConfirmedWithFlagAndRate)
-{
+TEST_F(KorvexLifecycle, SampleRateConfirmedWithFlagAndRate) {
     Open(MakeProfile("alice", "alicepw", 0), false);
     for (std::uint16_t rate : {8000, 11025, 16000, 22050, 32000, 44100, 48000, 12345}) {
         client->SetSampleRate(rate);
-        auto conf = client->WaitFor([](const TReceived& m) { return m.subcommand == CapiSub::Conf && m.KorvFunction() == 5; });
+        auto conf = client->WaitFor(
+            [](const TReceived& m) { return m.subcommand == CapiSub::Conf && m.KorvFunction() == 5; });
         ASSERT_TRUE(conf) << rate;
         TCapiMessage r = conf->KorvReader();
         const auto body = r.ReadStruct();
@@ -60,8 +58,7 @@ TEST_F(KorvexLifecycle, SampleRateConfirmedWithFlagAndRate)
     }
 }
 
-TEST_F(KorvexLifecycle, MissingProfileReportedAtListen)
-{
+TEST_F(KorvexLifecycle, MissingProfileReportedAtListen) {
     Open(MakeProfile("alice", "alicepw", 0), false);
     client->Release();
     std::filesystem::remove(PrepareDataFolder());
@@ -73,8 +70,7 @@ TEST_F(KorvexLifecycle, MissingProfileReportedAtListen)
     EXPECT_NE(reason->find("no profile"), std::string::npos) << *reason;
 }
 
-TEST_F(KorvexLifecycle, ReleaseWakesReceiverAndUnloadsHundredTimes)
-{
+TEST_F(KorvexLifecycle, ReleaseWakesReceiverAndUnloadsHundredTimes) {
     WriteProfile(MakeProfile("alice", "alicepw", 0));
     for (int i = 0; i < 100; ++i) {
         TKorvexClient c(KORVEX_LIBRARY);
@@ -86,8 +82,7 @@ TEST_F(KorvexLifecycle, ReleaseWakesReceiverAndUnloadsHundredTimes)
     }
 }
 
-TEST_F(KorvexLifecycle, BusyPortFailsRegisterWithReason)
-{
+TEST_F(KorvexLifecycle, BusyPortFailsRegisterWithReason) {
     const auto p = MakeProfile("alice", "alicepw", 0);
     WriteProfile(p);
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);

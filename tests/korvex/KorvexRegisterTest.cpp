@@ -6,16 +6,14 @@ namespace {
 
 class KorvexRegister : public DriverTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DriverTest::SetUp();
         if (!KamailioPort())
             GTEST_SKIP() << "kamailio fixture not running";
     }
 };
 
-TEST_F(KorvexRegister, GoodPasswordRegisters)
-{
+TEST_F(KorvexRegister, GoodPasswordRegisters) {
     Open(MakeProfile("alice", "alicepw", KamailioPort()));
     EXPECT_TRUE(WaitRegistration(1));
     const auto reason = WaitRegistration(2);
@@ -23,8 +21,7 @@ TEST_F(KorvexRegister, GoodPasswordRegisters)
     EXPECT_EQ(*reason, "");
 }
 
-TEST_F(KorvexRegister, RegistersOverTcp)
-{
+TEST_F(KorvexRegister, RegistersOverTcp) {
     auto p = MakeProfile("bob", "bobpw", KamailioPort());
     p.ConnectionType = profiles::TConnectionType::TCP;
     Open(p);
@@ -33,16 +30,14 @@ TEST_F(KorvexRegister, RegistersOverTcp)
     EXPECT_NE(trace.find("SIP/2.0/TCP"), std::string::npos);
 }
 
-TEST_F(KorvexRegister, WrongPasswordReportsCodeAndPhrase)
-{
+TEST_F(KorvexRegister, WrongPasswordReportsCodeAndPhrase) {
     Open(MakeProfile("alice", "wrong", KamailioPort()));
     const auto reason = WaitRegistration(0);
     ASSERT_TRUE(reason);
     EXPECT_EQ(*reason, "401 Unauthorized");
 }
 
-TEST_F(KorvexRegister, PasswordPromptRetriesWithTypedPassword)
-{
+TEST_F(KorvexRegister, PasswordPromptRetriesWithTypedPassword) {
     Open(MakeProfile("alice", "wrong", KamailioPort()));
     auto prompt = client->WaitKorv(13);
     ASSERT_TRUE(prompt);
@@ -69,8 +64,7 @@ TEST_F(KorvexRegister, PasswordPromptRetriesWithTypedPassword)
     EXPECT_TRUE(closed->KorvReader().ReadStruct().empty());
 }
 
-TEST_F(KorvexRegister, TooShortPeriodFollowsMinExpires)
-{
+TEST_F(KorvexRegister, TooShortPeriodFollowsMinExpires) {
     auto p = MakeProfile("bob", "bobpw", KamailioPort());
     p.RegisterPeriod = 2;
     Open(p);
@@ -78,8 +72,7 @@ TEST_F(KorvexRegister, TooShortPeriodFollowsMinExpires)
     EXPECT_NE(Trace().find("423"), std::string::npos);
 }
 
-TEST_F(KorvexRegister, StaleNonceRetriedWithFreshCredentials)
-{
+TEST_F(KorvexRegister, StaleNonceRetriedWithFreshCredentials) {
     const int port = FreePort();
     TPeer registrar(ScratchFolder("register_stale"), "sipp.log",
                     SippArgs("register_stale.xml", port, FreePort(), {}));
@@ -94,8 +87,7 @@ TEST_F(KorvexRegister, StaleNonceRetriedWithFreshCredentials)
     EXPECT_EQ(registrar.Wait(std::chrono::seconds(10)), 0) << registrar.Log();
 }
 
-TEST_F(KorvexRegister, ListenOffUnregisters)
-{
+TEST_F(KorvexRegister, ListenOffUnregisters) {
     Open(MakeProfile("alice", "alicepw", KamailioPort()));
     ASSERT_TRUE(WaitRegistration(2));
     client->Listen(false);

@@ -22,8 +22,7 @@ struct TBadRequest {
 class KorvexRobustness : public DriverTest, public ::testing::WithParamInterface<TBadRequest> {
 protected:
     // Sends one request from a fresh socket and returns the status code of the answer (0 for none).
-    int Exchange(const std::string& text)
-    {
+    int Exchange(const std::string& text) {
         const int fd = socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in to{};
         to.sin_family = AF_INET;
@@ -46,17 +45,28 @@ protected:
         close(fd);
         return code;
     }
-    std::string Request(const TBadRequest& r, int serial)
-    {
+    std::string Request(const TBadRequest& r, int serial) {
         const std::string uri = "sip:alice@127.0.0.1:" + std::to_string(profile.LocalPort);
-        std::string text = std::string(r.method) + " " + uri + " SIP/2.0\r\n"
-                           "Via: SIP/2.0/UDP 127.0.0.1:9;branch=z9hG4bK-bad" + std::to_string(serial) + ";rport\r\n"
+        std::string text = std::string(r.method) + " " + uri +
+                           " SIP/2.0\r\n"
+                           "Via: SIP/2.0/UDP 127.0.0.1:9;branch=z9hG4bK-bad" +
+                           std::to_string(serial) +
+                           ";rport\r\n"
                            "Max-Forwards: 70\r\n"
-                           "From: <sip:mallory@127.0.0.1>;tag=m" + std::to_string(serial) + "\r\n"
-                           "To: <" + uri + ">\r\n"
-                           "Call-ID: bad-" + std::to_string(serial) + "@127.0.0.1\r\n"
-                           "CSeq: 1 " + r.method + "\r\n"
-                           "Contact: <sip:mallory@127.0.0.1:9>\r\n" + r.extraHeaders;
+                           "From: <sip:mallory@127.0.0.1>;tag=m" +
+                           std::to_string(serial) +
+                           "\r\n"
+                           "To: <" +
+                           uri +
+                           ">\r\n"
+                           "Call-ID: bad-" +
+                           std::to_string(serial) +
+                           "@127.0.0.1\r\n"
+                           "CSeq: 1 " +
+                           r.method +
+                           "\r\n"
+                           "Contact: <sip:mallory@127.0.0.1:9>\r\n" +
+                           r.extraHeaders;
         if (!r.contentType.empty())
             text += "Content-Type: " + r.contentType + "\r\n";
         text += "Content-Length: " + std::to_string(r.body.size()) + "\r\n\r\n" + r.body;
@@ -64,8 +74,7 @@ protected:
     }
 };
 
-TEST_P(KorvexRobustness, RefusedWithoutReachingTheProgram)
-{
+TEST_P(KorvexRobustness, RefusedWithoutReachingTheProgram) {
     Open(MakeProfile("alice", "alicepw", 0), true);
     static int serial = 0;
     EXPECT_EQ(Exchange(Request(GetParam(), ++serial)), GetParam().expected);
@@ -80,22 +89,22 @@ const std::string longName = "\"" + std::string(300, 'x') + "\" <sip:mallory@127
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, KorvexRobustness,
-    ::testing::Values(TBadRequest{"InviteWithHtmlBody", "INVITE", "", "text/html", "<b>hi</b>", 415},
-                      TBadRequest{"InviteWithBrokenSdp", "INVITE", "", "application/sdp", "this is not sdp", 488},
-                      TBadRequest{"InviteWithoutCommonCodec", "INVITE", "", "application/sdp", sdpUnsupported, 488},
-                      TBadRequest{"MessageTooLong", "MESSAGE", "", "text/plain", std::string(300, 'a'), 413},
-                      TBadRequest{"MessageNotText", "MESSAGE", "", "application/json", "{}", 415},
-                      TBadRequest{"ReferOutsideDialog", "REFER", "Refer-To: <sip:x@127.0.0.1>\r\n", "", "", 501},
-                      TBadRequest{"ByeForNoCall", "BYE", "", "", "", 481}),
+    ::testing::Values(
+        TBadRequest{"InviteWithHtmlBody", "INVITE", "", "text/html", "<b>hi</b>", 415},
+        TBadRequest{"InviteWithBrokenSdp", "INVITE", "", "application/sdp", "this is not sdp", 488},
+        TBadRequest{"InviteWithoutCommonCodec", "INVITE", "", "application/sdp", sdpUnsupported, 488},
+        TBadRequest{"MessageTooLong", "MESSAGE", "", "text/plain", std::string(300, 'a'), 413},
+        TBadRequest{"MessageNotText", "MESSAGE", "", "application/json", "{}", 415},
+        TBadRequest{"ReferOutsideDialog", "REFER", "Refer-To: <sip:x@127.0.0.1>\r\n", "", "", 501},
+        TBadRequest{"ByeForNoCall", "BYE", "", "", "", 481}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(KorvexRobustness, OverlongFieldsAndGarbage)
-{
+TEST_F(KorvexRobustness, OverlongFieldsAndGarbage) {
     Open(MakeProfile("alice", "alicepw", 0), true);
     TBadRequest invite{"", "INVITE", "", "", "", 0};
     std::string text = Request(invite, 1000);
-    text.replace(text.find("From: <sip:mallory@127.0.0.1>"), std::string("From: <sip:mallory@127.0.0.1>").size(),
-                 "From: " + longName);
+    text.replace(text.find("From: <sip:mallory@127.0.0.1>"),
+                 std::string("From: <sip:mallory@127.0.0.1>").size(), "From: " + longName);
     EXPECT_EQ(Exchange(text), 400);
     EXPECT_EQ(Exchange("\x01\x02 garbage \r\n\r\n"), 0);
     EXPECT_EQ(Exchange(std::string(2000, 'A')), 0);

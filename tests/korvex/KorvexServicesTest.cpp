@@ -7,15 +7,14 @@ namespace {
 
 class KorvexServices : public DriverTest {
 protected:
-    std::unique_ptr<TPeer> StartSipp(const std::string& scenario, int port, std::vector<std::string> more = {})
-    {
+    std::unique_ptr<TPeer> StartSipp(const std::string& scenario, int port,
+                                     std::vector<std::string> more = {}) {
         const std::string folder = ScratchFolder(scenario.substr(scenario.find_last_of('/') + 1));
         return std::make_unique<TPeer>(folder, "sipp.log", SippArgs(scenario, port, FreePort(), more));
     }
 };
 
-TEST_F(KorvexServices, DtmfSentAsEventsComesBackAsFacilityIndications)
-{
+TEST_F(KorvexServices, DtmfSentAsEventsComesBackAsFacilityIndications) {
     const int port = FreePort();
     auto peer = StartSipp("uas_answer.xml", port, {"-rtp_echo"});
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -49,8 +48,7 @@ TEST_F(KorvexServices, DtmfSentAsEventsComesBackAsFacilityIndications)
     HangUp(plci);
 }
 
-TEST_F(KorvexServices, DtmfFallsBackToInfoWithoutTelephoneEvents)
-{
+TEST_F(KorvexServices, DtmfFallsBackToInfoWithoutTelephoneEvents) {
     const int port = FreePort();
     auto peer = StartSipp("uas_info.xml", port);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -66,10 +64,10 @@ TEST_F(KorvexServices, DtmfFallsBackToInfoWithoutTelephoneEvents)
     EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
 }
 
-TEST_F(KorvexServices, TextInsideACallBothWays)
-{
+TEST_F(KorvexServices, TextInsideACallBothWays) {
     const int port = FreePort();
-    auto peer = StartSipp(ScenarioCopy("uas_text.xml", ScratchFolder("uas_text"), {{"[text]", "ping from alice"}}), port);
+    auto peer = StartSipp(
+        ScenarioCopy("uas_text.xml", ScratchFolder("uas_text"), {{"[text]", "ping from alice"}}), port);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     Open(MakeProfile("alice", "alicepw", 0), false);
     const std::uint32_t plci = Dial("sip:peer@127.0.0.1:" + std::to_string(port));
@@ -92,14 +90,15 @@ TEST_F(KorvexServices, TextInsideACallBothWays)
     EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
 }
 
-TEST_F(KorvexServices, MessageSentReportsFinalResponse)
-{
+TEST_F(KorvexServices, MessageSentReportsFinalResponse) {
     const int port = FreePort();
-    auto peer = StartSipp(ScenarioCopy("uas_message.xml", ScratchFolder("uas_message"), {{"[text]", "hello korvex"}}), port);
+    auto peer = StartSipp(
+        ScenarioCopy("uas_message.xml", ScratchFolder("uas_message"), {{"[text]", "hello korvex"}}), port);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     Open(MakeProfile("alice", "alicepw", 0), false);
     client->SendSms("sip:peer@127.0.0.1:" + std::to_string(port), "hello korvex");
-    auto conf = client->WaitFor([](const TReceived& m) { return m.subcommand == CapiSub::Conf && m.KorvFunction() == 9; });
+    auto conf = client->WaitFor(
+        [](const TReceived& m) { return m.subcommand == CapiSub::Conf && m.KorvFunction() == 9; });
     ASSERT_TRUE(conf) << peer->Log();
     TCapiMessage r = conf->KorvReader();
     const auto status = r.ReadStruct();
@@ -107,14 +106,14 @@ TEST_F(KorvexServices, MessageSentReportsFinalResponse)
     EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
 }
 
-TEST_F(KorvexServices, MessageReceivedThroughKamailio)
-{
+TEST_F(KorvexServices, MessageReceivedThroughKamailio) {
     if (!KamailioPort())
         GTEST_SKIP() << "kamailio fixture not running";
     Open(MakeProfile("alice", "alicepw", KamailioPort()));
     ASSERT_TRUE(WaitRegistration(2));
-    auto sender = StartSipp(ScenarioCopy("uac_message.xml", ScratchFolder("uac_message"), {{"[text]", "Grüße aus dem Test"}}),
-                            FreePort(), {"127.0.0.1:" + std::to_string(KamailioPort()), "-s", "alice"});
+    auto sender = StartSipp(
+        ScenarioCopy("uac_message.xml", ScratchFolder("uac_message"), {{"[text]", "Grüße aus dem Test"}}),
+        FreePort(), {"127.0.0.1:" + std::to_string(KamailioPort()), "-s", "alice"});
     auto ind = client->WaitKorv(9);
     ASSERT_TRUE(ind) << sender->Log();
     TCapiMessage r = ind->KorvReader();
@@ -127,8 +126,7 @@ TEST_F(KorvexServices, MessageReceivedThroughKamailio)
     EXPECT_EQ(sender->Wait(std::chrono::seconds(10)), 0) << sender->Log();
 }
 
-TEST_F(KorvexServices, SupplementaryServicesAnswered)
-{
+TEST_F(KorvexServices, SupplementaryServicesAnswered) {
     Open(MakeProfile("alice", "alicepw", 0), false);
     client->Facility(1, 3, {0, 0, 0}); // get supported services
     auto conf = client->WaitFor(CapiCmd::Facility, CapiSub::Conf);

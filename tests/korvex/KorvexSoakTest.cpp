@@ -7,8 +7,7 @@
 namespace korvextest {
 namespace {
 
-long residentKb()
-{
+long residentKb() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
@@ -17,8 +16,7 @@ long residentKb()
     return 0;
 }
 
-int threadCount()
-{
+int threadCount() {
     int count = 0;
     if (DIR* dir = opendir("/proc/self/task")) {
         while (const dirent* entry = readdir(dir))
@@ -30,12 +28,12 @@ int threadCount()
 
 class KorvexSoak : public DriverTest {};
 
-TEST_F(KorvexSoak, FiveHundredCallsLeaveMemoryFlatAndNoThread)
-{
+TEST_F(KorvexSoak, FiveHundredCallsLeaveMemoryFlatAndNoThread) {
     constexpr int calls = 500;
     const int port = FreePort();
-    TPeer peer(ScratchFolder("soak"), "sipp.log",
-               SippArgs("uas_answer.xml", port, FreePort(), {"-m", std::to_string(calls), "-timeout", "300s"}));
+    TPeer peer(
+        ScratchFolder("soak"), "sipp.log",
+        SippArgs("uas_answer.xml", port, FreePort(), {"-m", std::to_string(calls), "-timeout", "300s"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const int threadsBefore = threadCount();
     Open(MakeProfile("alice", "alicepw", 0), false);
@@ -45,7 +43,8 @@ TEST_F(KorvexSoak, FiveHundredCallsLeaveMemoryFlatAndNoThread)
     for (int i = 0; i < calls; ++i) {
         const std::uint32_t plci = Dial(uri);
         ASSERT_NE(plci, 0u) << "call " << i;
-        ASSERT_TRUE(client->WaitFor(CapiCmd::ConnectActive, CapiSub::Ind)) << "call " << i << "\n" << peer.Log();
+        ASSERT_TRUE(client->WaitFor(CapiCmd::ConnectActive, CapiSub::Ind)) << "call " << i << "\n"
+                                                                           << peer.Log();
         const std::uint32_t ncci = StartSpeech(plci);
         client->SendData(ncci, block);
         HangUp(plci);

@@ -25,14 +25,12 @@
 namespace korvextest {
 
 namespace {
-std::string& peersFolder()
-{
+std::string& peersFolder() {
     static std::string folder = KORVEX_PEERS_DIR;
     return folder;
 }
 
-bool udpFree(int port)
-{
+bool udpFree(int port) {
     const int udp = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -44,13 +42,11 @@ bool udpFree(int port)
 }
 } // namespace
 
-void SetPeersFolder(const std::string& folder)
-{
+void SetPeersFolder(const std::string& folder) {
     peersFolder() = folder;
 }
 
-std::string PrepareDataFolder()
-{
+std::string PrepareDataFolder() {
     static const std::string path = [] {
         // A settings file beside this test program moves its data folder to $XDG_CONFIG_HOME.
         platform::IniFile settings(platform::ProgramFolder() + "settings.ini");
@@ -64,8 +60,7 @@ std::string PrepareDataFolder()
     return path;
 }
 
-profiles::TProfile MakeProfile(const std::string& user, const std::string& password, int kamailioPort)
-{
+profiles::TProfile MakeProfile(const std::string& user, const std::string& password, int kamailioPort) {
     profiles::TProfile p;
     p.Name = "Settings";
     p.UserName = user;
@@ -80,8 +75,7 @@ profiles::TProfile MakeProfile(const std::string& user, const std::string& passw
     return p;
 }
 
-void WriteProfile(const profiles::TProfile& profile)
-{
+void WriteProfile(const profiles::TProfile& profile) {
     const std::string path = PrepareDataFolder();
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     platform::IniFile ini(path);
@@ -90,8 +84,7 @@ void WriteProfile(const profiles::TProfile& profile)
     ini.SaveAs(path);
 }
 
-int FreePort()
-{
+int FreePort() {
     // A sipp media port takes four (audio and video RTP, each with RTCP above it), and a peer's
     // ports are all chosen before any is bound: the block above a port must be free, and ports
     // handed out lately stay that far apart.
@@ -129,22 +122,19 @@ int FreePort()
     return 0;
 }
 
-int KamailioPort()
-{
+int KamailioPort() {
     std::ifstream in(peersFolder() + "/kamailio/kamailio.port");
     int port = 0;
     in >> port;
     return port;
 }
 
-std::string SippScenario(const std::string& name)
-{
+std::string SippScenario(const std::string& name) {
     return std::string(KORVEX_SIPP_DIR) + "/" + name;
 }
 
 std::string ScenarioCopy(const std::string& name, const std::string& folder,
-                         const std::vector<std::pair<std::string, std::string>>& replacements)
-{
+                         const std::vector<std::pair<std::string, std::string>>& replacements) {
     std::ifstream in(SippScenario(name));
     std::stringstream buffer;
     buffer << in.rdbuf();
@@ -157,16 +147,14 @@ std::string ScenarioCopy(const std::string& name, const std::string& folder,
     return path;
 }
 
-std::string ScratchFolder(const std::string& name)
-{
+std::string ScratchFolder(const std::string& name) {
     const std::string folder = peersFolder() + "/" + name;
     std::filesystem::create_directories(folder);
     return folder;
 }
 
 TPeer::TPeer(const std::string& folder, const std::string& logName, const std::vector<std::string>& argv)
-    : logPath(folder + "/" + logName)
-{
+    : logPath(folder + "/" + logName) {
     pid = fork();
     if (pid == 0) {
         setsid();
@@ -186,13 +174,11 @@ TPeer::TPeer(const std::string& folder, const std::string& logName, const std::v
     }
 }
 
-TPeer::~TPeer()
-{
+TPeer::~TPeer() {
     Stop();
 }
 
-bool TPeer::Running()
-{
+bool TPeer::Running() {
     if (pid <= 0)
         return false;
     int s = 0;
@@ -205,8 +191,7 @@ bool TPeer::Running()
     return true;
 }
 
-int TPeer::Wait(std::chrono::milliseconds timeout)
-{
+int TPeer::Wait(std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (Running()) {
         if (std::chrono::steady_clock::now() > end)
@@ -216,8 +201,7 @@ int TPeer::Wait(std::chrono::milliseconds timeout)
     return status;
 }
 
-void TPeer::Stop()
-{
+void TPeer::Stop() {
     if (!Running())
         return;
     kill(pid, SIGTERM);
@@ -229,8 +213,7 @@ void TPeer::Stop()
     }
 }
 
-std::string TPeer::Log() const
-{
+std::string TPeer::Log() const {
     std::ifstream in(logPath);
     std::stringstream text;
     text << in.rdbuf();
@@ -238,16 +221,26 @@ std::string TPeer::Log() const
 }
 
 std::vector<std::string> SippArgs(const std::string& scenario, int localPort, int mediaPort,
-                                  const std::vector<std::string>& more)
-{
-    std::vector<std::string> args{"sipp", "-i", "127.0.0.1", "-p", std::to_string(localPort), "-mi", "127.0.0.1",
-                                  "-mp", std::to_string(mediaPort), "-m", "1", "-timeout", "30s", "-nostdin",
+                                  const std::vector<std::string>& more) {
+    std::vector<std::string> args{"sipp",
+                                  "-i",
+                                  "127.0.0.1",
+                                  "-p",
+                                  std::to_string(localPort),
+                                  "-mi",
+                                  "127.0.0.1",
+                                  "-mp",
+                                  std::to_string(mediaPort),
+                                  "-m",
+                                  "1",
+                                  "-timeout",
+                                  "30s",
+                                  "-nostdin",
                                   "-trace_err"};
     if (scenario.find(".xml") != std::string::npos) {
         args.push_back("-sf");
         args.push_back(scenario.front() == '/' ? scenario : SippScenario(scenario));
-    }
-    else {
+    } else {
         args.push_back("-sn");
         args.push_back(scenario);
     }

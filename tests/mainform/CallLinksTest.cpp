@@ -69,7 +69,8 @@ TEST_F(CallLinksTest, AnotherProgramsRegistrationIsNotOursToRemove) {
     writeAll(links.MimeAppsPath(), "[Default Applications]\nx-scheme-handler/sip=linphone.desktop\n");
     EXPECT_FALSE(links.IsRegistered("sip"));
     EXPECT_FALSE(links.Unregister("sip"));
-    EXPECT_EQ(readAll(links.MimeAppsPath()), "[Default Applications]\nx-scheme-handler/sip=linphone.desktop\n");
+    EXPECT_EQ(readAll(links.MimeAppsPath()),
+              "[Default Applications]\nx-scheme-handler/sip=linphone.desktop\n");
 
     // A copy of the program elsewhere does not count as this one.
     ASSERT_TRUE(links.Register("sip"));
@@ -81,7 +82,8 @@ TEST_F(CallLinksTest, AnotherProgramsRegistrationIsNotOursToRemove) {
 
 TEST_F(CallLinksTest, CreatesMissingFilesAndFolders) {
     ASSERT_TRUE(links.Register("tel"));
-    EXPECT_EQ(readAll(links.MimeAppsPath()), "[Default Applications]\nx-scheme-handler/tel=callwright-calllinks.desktop;\n");
+    EXPECT_EQ(readAll(links.MimeAppsPath()),
+              "[Default Applications]\nx-scheme-handler/tel=callwright-calllinks.desktop;\n");
 }
 
 TEST(CallLinksExec, QuotesReservedCharactersAndPercent) {

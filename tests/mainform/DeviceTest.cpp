@@ -184,6 +184,9 @@ TEST_F(DeviceTest, StartUpRequestsFollowTheOpeningInOrder) {
     const std::vector<uint8_t> rate32k = {'K', 'O', 'R', 'V', 5, 3, 0x00, 0x7D, 0};
     // Supplementary services, function 0 (get supported services) with no data.
     const std::vector<uint8_t> supportedServices = {3, 0, 3, 0, 0, 0};
-    EXPECT_EQ(seen, (std::vector<Seen>{{0xFF, 1, traceOn}, {0x05, 1, listen}, {0x05, 2, listen},
-                                       {0xFF, 1, rate32k}, {0x80, 1, supportedServices}}));
+    EXPECT_EQ(seen, (std::vector<Seen>{{0xFF, 1, traceOn},
+                                       {0x05, 1, listen},
+                                       {0x05, 2, listen},
+                                       {0xFF, 1, rate32k},
+                                       {0x80, 1, supportedServices}}));
 }

@@ -59,8 +59,7 @@ protected:
         return form;
     }
 
-    template <class T>
-    static T* Child(QObject* form, const char* name) {
+    template <class T> static T* Child(QObject* form, const char* name) {
         auto* child = form->findChild<T*>(name);
         EXPECT_NE(child, nullptr) << name;
         return child;

@@ -61,7 +61,8 @@ TEST_F(MainFormTest, WizardIsAskedForBeforeTheDeviceOpens) {
             WriteProfileFile(each.userName);
         auto form = std::make_unique<TMainForm>(StartupWith(each.params));
         QString statusAtWizard = "not asked";
-        QObject::connect(form.get(), &TMainForm::WizardRequested, [&] { statusAtWizard = form->StatusText(); });
+        QObject::connect(form.get(), &TMainForm::WizardRequested,
+                         [&] { statusAtWizard = form->StatusText(); });
         form->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form->FirstActivationPending(); }));
         EXPECT_EQ(statusAtWizard, each.wanted ? "" : "not asked") << each.params.join(" ").toStdString();
@@ -70,9 +71,12 @@ TEST_F(MainFormTest, WizardIsAskedForBeforeTheDeviceOpens) {
 
 TEST_F(MainFormTest, FirstParameterDialsOnlyACallLink) {
     WriteProfileFile();
-    const std::pair<QString, QString> cases[] = {
-        {"callto://123/", "123"}, {"tel:0301234", "0301234"}, {"sip:bob@127.0.0.1", "bob@127.0.0.1"},
-        {"123", ""}, {"/MINIMIZE", ""}, {"/WIZARD", ""}};
+    const std::pair<QString, QString> cases[] = {{"callto://123/", "123"},
+                                                 {"tel:0301234", "0301234"},
+                                                 {"sip:bob@127.0.0.1", "bob@127.0.0.1"},
+                                                 {"123", ""},
+                                                 {"/MINIMIZE", ""},
+                                                 {"/WIZARD", ""}};
     for (const auto& [param, dialled] : cases) {
         auto form = std::make_unique<TMainForm>(StartupWith({param}));
         QSignalSpy connects(form.get(), &TMainForm::ConnectCommand);

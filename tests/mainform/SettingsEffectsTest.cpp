@@ -7,8 +7,8 @@
 #include <QActionGroup>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QToolButton>
 
 #include <fstream>

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 TEST(ProgramPath, BaseNameStopsAtFirstDot) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"a.b.exe", "a"}, {"/opt/x/callwright", "callwright"}, {"/opt/x.y/prog.bin", "prog"}, {".hidden", ""}};
+    const std::pair<const char*, const char*> cases[] = {{"a.b.exe", "a"},
+                                                         {"/opt/x/callwright", "callwright"},
+                                                         {"/opt/x.y/prog.bin", "prog"},
+                                                         {".hidden", ""}};
     for (auto [file, base] : cases)
         EXPECT_EQ(platform::BaseNameOf(file), base) << file;
 }

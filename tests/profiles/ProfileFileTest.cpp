@@ -2,8 +2,8 @@
 // sort orders, and writes that keep the user's data and the file private.
 #include "ProfileFile.h"
 
-#include "PasswordScrambler.h"
 #include "EveryKeyChanged.h"
+#include "PasswordScrambler.h"
 #include "TempProfileFile.h"
 
 using namespace profiles;

@@ -14,7 +14,9 @@ namespace {
 
 constexpr const char* defaultsGroup = "[Default Applications]";
 
-std::string mimeTypeOf(const std::string& scheme) { return "x-scheme-handler/" + scheme; }
+std::string mimeTypeOf(const std::string& scheme) {
+    return "x-scheme-handler/" + scheme;
+}
 
 std::string homeFolder(const char* variable, const char* fallbackUnderHome) {
     if (const char* value = std::getenv(variable); value && *value == '/')
@@ -49,7 +51,9 @@ std::string joined(const std::vector<std::string>& lines) {
     return text;
 }
 
-bool isGroupLine(const std::string& line) { return !line.empty() && line.front() == '['; }
+bool isGroupLine(const std::string& line) {
+    return !line.empty() && line.front() == '[';
+}
 
 // Index range [begin, end) of the body of the defaults group; begin == npos when it is missing.
 std::pair<std::size_t, std::size_t> defaultsBody(const std::vector<std::string>& lines) {
@@ -134,15 +138,21 @@ const std::vector<std::string>& CallLinkSchemes() {
 TCallLinks::TCallLinks(TXdgHomes homes, std::string programPath, std::string baseName)
     : homes(std::move(homes)), programPath(std::move(programPath)), baseName(std::move(baseName)) {}
 
-std::string TCallLinks::DesktopFileName() const { return baseName + "-calllinks.desktop"; }
+std::string TCallLinks::DesktopFileName() const {
+    return baseName + "-calllinks.desktop";
+}
 
 std::string TCallLinks::DesktopFilePath() const {
     return (fs::path(homes.DataHome) / "applications" / DesktopFileName()).string();
 }
 
-std::string TCallLinks::MimeAppsPath() const { return (fs::path(homes.ConfigHome) / "mimeapps.list").string(); }
+std::string TCallLinks::MimeAppsPath() const {
+    return (fs::path(homes.ConfigHome) / "mimeapps.list").string();
+}
 
-std::string TCallLinks::ExecLine() const { return quotedArgument(programPath) + " %u"; }
+std::string TCallLinks::ExecLine() const {
+    return quotedArgument(programPath) + " %u";
+}
 
 bool TCallLinks::Register(const std::string& scheme) {
     std::string mimeTypes;
@@ -151,11 +161,16 @@ bool TCallLinks::Register(const std::string& scheme) {
     std::string entry = "[Desktop Entry]\n"
                         "Type=Application\n"
                         "Name=Callwright\n"
-                        "Comment=Dial call links with " + baseName + "\n"
-                        "Exec=" + ExecLine() + "\n"
+                        "Comment=Dial call links with " +
+                        baseName +
+                        "\n"
+                        "Exec=" +
+                        ExecLine() +
+                        "\n"
                         "Terminal=false\n"
                         "NoDisplay=true\n"
-                        "MimeType=" + mimeTypes + "\n";
+                        "MimeType=" +
+                        mimeTypes + "\n";
     if (!writeFile(DesktopFilePath(), entry))
         return false;
 

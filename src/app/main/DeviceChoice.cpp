@@ -7,7 +7,8 @@
 
 namespace mainform {
 
-std::vector<std::string> DriverCandidates(const std::string& resourcesFolder, const std::string& driverOverride) {
+std::vector<std::string> DriverCandidates(const std::string& resourcesFolder,
+                                          const std::string& driverOverride) {
     std::string sipDriver = resourcesFolder + SipDriverFileName;
     if (!driverOverride.empty() && driverOverride.front() == '/')
         sipDriver = driverOverride;

@@ -11,7 +11,8 @@ namespace mainform {
 inline constexpr const char* SipDriverFileName = "libkorvex.so";
 inline constexpr const char* IsdnAdapterFileName = "libcapi2032.so";
 
-std::vector<std::string> DriverCandidates(const std::string& resourcesFolder, const std::string& driverOverride);
+std::vector<std::string> DriverCandidates(const std::string& resourcesFolder,
+                                          const std::string& driverOverride);
 
 // True for the ISDN adapter (file name compared ignoring case): the program is then an ISDN telephone.
 bool IsIsdnAdapter(const std::string& libraryPath);

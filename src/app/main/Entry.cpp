@@ -1,7 +1,7 @@
 // The program entry: single-instance rule, hand-over by a second start, and the main window's run.
+#include "HandOver.h"
 #include "InstanceChannel.h"
 #include "InstanceLock.h"
-#include "HandOver.h"
 #include "SessionEnd.h"
 #include "Startup.h"
 #include "TMainForm.h"

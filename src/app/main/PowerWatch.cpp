@@ -12,13 +12,12 @@ QDBusConnection busAt(const QString& address, const QString& name) {
 } // namespace
 
 PowerWatch::PowerWatch(const QString& busAddress, QObject* parent)
-    : QObject(parent),
-      bus(busAt(busAddress, QString("callwright-power-%1").arg(quintptr(this), 0, 16))),
+    : QObject(parent), bus(busAt(busAddress, QString("callwright-power-%1").arg(quintptr(this), 0, 16))),
       privateConnection(busAddress.isEmpty() ? QString() : bus.name()) {
     if (bus.isConnected())
-        watching = bus.connect("org.freedesktop.login1", "/org/freedesktop/login1",
-                               "org.freedesktop.login1.Manager", "PrepareForSleep", this,
-                               SLOT(prepareForSleep(bool)));
+        watching =
+            bus.connect("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                        "PrepareForSleep", this, SLOT(prepareForSleep(bool)));
 }
 
 PowerWatch::~PowerWatch() {

@@ -25,7 +25,9 @@
 #include <QWindowStateChangeEvent>
 
 // Resources of a static library register only when asked to, outside any namespace.
-static void initResources() { Q_INIT_RESOURCE(mainform); }
+static void initResources() {
+    Q_INIT_RESOURCE(mainform);
+}
 
 namespace mainform {
 
@@ -38,7 +40,9 @@ TMainForm::TMainForm(TStartup startupValues, std::unique_ptr<app::TDebugLog> deb
     FormCreate();
 }
 
-TMainForm::~TMainForm() { FormDestroy(); }
+TMainForm::~TMainForm() {
+    FormDestroy();
+}
 
 void TMainForm::FormCreate() {
     startMinimised = false;
@@ -58,12 +62,15 @@ void TMainForm::FormCreate() {
     setFont(formFont);
 
     // The menu twins show the same pictures as their tool buttons.
-    const std::pair<QAction*, QToolButton*> twins[] = {
-        {ui->mnuConnect, ui->btConnect},       {ui->mnuDisconnect, ui->btDisconnect},
-        {ui->mnuHold, ui->btHold},             {ui->mnuConference, ui->btConference},
-        {ui->mnuDiversion, ui->btDiversion},   {ui->mnuDND, ui->btDND},
-        {ui->mnuCallWaiting, ui->btCallWaiting}, {ui->mnuAnonymous, ui->btAnonymous},
-        {ui->mnuShowPages, ui->btShowPages}};
+    const std::pair<QAction*, QToolButton*> twins[] = {{ui->mnuConnect, ui->btConnect},
+                                                       {ui->mnuDisconnect, ui->btDisconnect},
+                                                       {ui->mnuHold, ui->btHold},
+                                                       {ui->mnuConference, ui->btConference},
+                                                       {ui->mnuDiversion, ui->btDiversion},
+                                                       {ui->mnuDND, ui->btDND},
+                                                       {ui->mnuCallWaiting, ui->btCallWaiting},
+                                                       {ui->mnuAnonymous, ui->btAnonymous},
+                                                       {ui->mnuShowPages, ui->btShowPages}};
     for (auto [action, button] : twins)
         action->setIcon(button->icon());
 
@@ -123,7 +130,9 @@ void TMainForm::buildConfigPages() {
     connect(ConfigPages, &profiles::ui::TConfigPages::Log, this, &TMainForm::LogStamped);
 }
 
-QString TMainForm::StatusText() const { return lblStatus->text(); }
+QString TMainForm::StatusText() const {
+    return lblStatus->text();
+}
 void TMainForm::SetStatusText(const QString& text) {
     if (text == lblStatus->text())
         return;

@@ -2,13 +2,13 @@
 // status bar, the start-up requests, close-all, and standby/resume.
 #include "TMainForm.h"
 
+#include "CallList.h"
+#include "CallRows.h"
 #include "DebugLog.h"
 #include "DeviceChoice.h"
 #include "MainEvents.h"
-#include "ProfileFile.h"
 #include "PowerWatch.h"
-#include "CallList.h"
-#include "CallRows.h"
+#include "ProfileFile.h"
 #include "TFCapi20.h"
 #include "ui_TMainForm.h"
 

@@ -7,8 +7,8 @@
 #include "CallRows.h"
 #include "EventHook.h"
 #include "NumberBox.h"
-#include "TFWaveI.h"
 #include "TFCapi20.h"
+#include "TFWaveI.h"
 #include "ui_TMainForm.h"
 
 #include <QAbstractItemView>

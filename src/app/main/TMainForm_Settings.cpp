@@ -25,8 +25,12 @@ std::vector<QToolButton*> callToolButtons(QWidget* toolBar) {
     return {buttons.begin(), buttons.end()};
 }
 
-void setTabShown(QTabWidget* pages, QWidget* tab, bool shown) { pages->setTabVisible(pages->indexOf(tab), shown); }
-bool tabShown(QTabWidget* pages, QWidget* tab) { return pages->isTabVisible(pages->indexOf(tab)); }
+void setTabShown(QTabWidget* pages, QWidget* tab, bool shown) {
+    pages->setTabVisible(pages->indexOf(tab), shown);
+}
+bool tabShown(QTabWidget* pages, QWidget* tab) {
+    return pages->isTabVisible(pages->indexOf(tab));
+}
 
 } // namespace
 
@@ -62,7 +66,7 @@ void TMainForm::connectSettingsCommands() {
     }
     languageItems = new QActionGroup(this);
     QAction* builtIn[] = {ui->mnuGerman, ui->mnuEnglish, ui->mnuSpanish, ui->mnuPortuguese,
-                          ui->mnuFrench, ui->mnuRussian, ui->mnuArabic, ui->mnuCzech};
+                          ui->mnuFrench, ui->mnuRussian, ui->mnuArabic,  ui->mnuCzech};
     for (int i = 0; i < BuiltInLanguages; ++i) {
         QAction* item = builtIn[i];
         item->setData(i + 1);
@@ -87,7 +91,9 @@ void TMainForm::BuildLanguageMenu() {
     SetLanguage(app::DefaultLanguage());
 }
 
-int TMainForm::LanguageCount() const { return int(languageItems->actions().size()); }
+int TMainForm::LanguageCount() const {
+    return int(languageItems->actions().size());
+}
 
 bool TMainForm::SetLanguage(int language) {
     if (language < 1 || language > LanguageCount())
@@ -204,7 +210,9 @@ void TMainForm::SetCompactWindow(bool compact) {
         resize(width(), limits.Minimum);
 }
 
-void TMainForm::btShowPagesClick() { SetCompactWindow(ui->Pages->isVisibleTo(this)); }
+void TMainForm::btShowPagesClick() {
+    SetCompactWindow(ui->Pages->isVisibleTo(this));
+}
 
 void TMainForm::ShowPage(QWidget* tab, bool shown, bool activate) {
     setTabShown(ui->Pages, tab, shown);
@@ -221,8 +229,12 @@ void TMainForm::ShowPage(QWidget* tab, bool shown, bool activate) {
     }
 }
 
-void TMainForm::mnuDebugClick() { ShowPage(ui->TabDebug, ui->mnuDebug->isChecked(), true); }
-void TMainForm::mnuMessageClick() { ShowPage(ui->TabMessage, ui->mnuMessage->isChecked(), true); }
+void TMainForm::mnuDebugClick() {
+    ShowPage(ui->TabDebug, ui->mnuDebug->isChecked(), true);
+}
+void TMainForm::mnuMessageClick() {
+    ShowPage(ui->TabMessage, ui->mnuMessage->isChecked(), true);
+}
 
 void TMainForm::mnuDebugEnabledClick() {
     bool on = ui->mnuDebugEnabled->isChecked();
@@ -241,7 +253,9 @@ void TMainForm::SetTrayIconVisible(bool shown) {
     ui->mnuHideTaskbarIcon->setEnabled(shown);
 }
 
-void TMainForm::mnuShowSystrayIconClick() { SetTrayIconVisible(ui->mnuShowSystrayIcon->isChecked()); }
+void TMainForm::mnuShowSystrayIconClick() {
+    SetTrayIconVisible(ui->mnuShowSystrayIcon->isChecked());
+}
 
 void TMainForm::MinimiseToTray() {
     // Leaving the task bar is only safe while the tray icon can bring the window back.
@@ -260,7 +274,9 @@ void TMainForm::mnuShowToolbarButtonsClick() {
     }
 }
 
-void TMainForm::mnuHelpClick() { ShowHelp(HelpTopic(Settings.Language)); }
+void TMainForm::mnuHelpClick() {
+    ShowHelp(HelpTopic(Settings.Language));
+}
 
 void TMainForm::ShowHelp(int topic) {
     std::string helpURL = app::TMainSettings::ReadHelpURL(startup.MainSettingsPath());

@@ -7,8 +7,8 @@
 #include "ConfigPages.h"
 #include "DebugLog.h"
 #include "HandOver.h"
-#include "ProfileFile.h"
 #include "InstanceChannel.h"
+#include "ProfileFile.h"
 #include "TFCapi20.h"
 #include "ui_TMainForm.h"
 

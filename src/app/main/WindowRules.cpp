@@ -15,9 +15,13 @@ std::vector<std::string> ExtraLanguageNames(const std::string& translationFilePa
     return names;
 }
 
-static int helpLanguage(int language) { return language > 2 ? 2 : language; }
+static int helpLanguage(int language) {
+    return language > 2 ? 2 : language;
+}
 
-int HelpTopic(int language) { return language == 1 || language == 2 ? 1000 + language : 1002; }
+int HelpTopic(int language) {
+    return language == 1 || language == 2 ? 1000 + language : 1002;
+}
 
 int HelpContext(int pageIndex, bool onConfigPage, int configPageIndex, int language) {
     if (onConfigPage)

@@ -51,7 +51,7 @@ bool PulseStream::connect(const std::string& deviceId) {
     if (!context)
         return false;
     pa_sample_spec sampleSpec{format.Bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE, format.Rate,
-                        uint8_t(format.Channels)};
+                              uint8_t(format.Channels)};
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, format.Communication ? "phone" : "music");
     stream = pa_stream_new_with_proplist(
