@@ -7,6 +7,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 dir=$build/bench/audio/pulse
 "$here/../../tests/audio/pulse-server.sh" start "$dir"
 trap '"$here/../../tests/audio/pulse-server.sh" stop "$dir"' EXIT
-export PULSE_SERVER=unix:$dir/native PULSE_COOKIE=$dir/cookie
+set -a
+. "$dir/env"
+set +a
 pactl set-default-source cw_speaker.monitor
 "$build/bin/audio_bench"

@@ -37,7 +37,7 @@ struct TNoRows : calls::ICallRows {
 void BM_ConnectedCallCpu(benchmark::State& state) {
     const auto seconds = int(state.range(0));
     pthread_setname_np(pthread_self(), "Main");
-    scripted::TScriptedDriver driver(SCRIPTED_CAPI_DRIVER);
+    scripted::TScriptedDriver driver(scripted::DriverPath());
     driver->SetResponder([](const scripted::Message& put) -> std::vector<scripted::Message> {
         if (scripted::CommandOf(put) == CapiCmd::Connect && scripted::SubcommandOf(put) == CapiSub::Req) {
             auto p = dword(0x101);
@@ -49,7 +49,7 @@ void BM_ConnectedCallCpu(benchmark::State& state) {
     TCapi20 capi;
     capi.OnMsgHandler = [](TCapiThread*) {};
     capi.SetBlockSize(160);
-    if (!capi.OpenDevice(SCRIPTED_CAPI_DRIVER)) {
+    if (!capi.OpenDevice(scripted::DriverPath())) {
         state.SkipWithError("no driver");
         return;
     }

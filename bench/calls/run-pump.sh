@@ -8,5 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 dir=$build/bench/calls/pulse
 "$here/../../tests/audio/pulse-server.sh" start "$dir"
 trap '"$here/../../tests/audio/pulse-server.sh" stop "$dir"' EXIT
-export PULSE_SERVER=unix:$dir/native PULSE_COOKIE=$dir/cookie
+set -a
+. "$dir/env"
+set +a
 "$build/bin/calls_bench" "$@"

@@ -16,11 +16,11 @@ constexpr uint32_t ncci = 0x10101;
 constexpr uint16_t blockBytes = 320; // 20 ms of 16-bit speech at 8000 Hz
 
 struct TBound {
-    scripted::TScriptedDriver driver{SCRIPTED_CAPI_DRIVER};
+    scripted::TScriptedDriver driver{scripted::DriverPath()};
     TCapi20 capi;
     TBound() {
         driver->KeepPuts(false);
-        if (!capi.OpenDevice(SCRIPTED_CAPI_DRIVER))
+        if (!capi.OpenDevice(scripted::DriverPath()))
             throw std::runtime_error("scripted driver did not open");
     }
     ~TBound() { capi.CloseDevice(); }

@@ -79,15 +79,12 @@ class Stage:
         self.work = work
         self.kamailio_dir = os.path.join(work, "kamailio")
         self.pulse_dir = os.path.join(work, "pulse")
-        subprocess.run([os.path.join(SOURCE, "tests/interop/kamailio/start.sh"),
-                        os.path.join(SOURCE, "tests/interop/kamailio/kamailio.cfg.in"), self.kamailio_dir],
-                       check=True)
+        subprocess.run([os.path.join(SOURCE, "tests/interop/kamailio/start.sh"), self.kamailio_dir], check=True)
         with open(os.path.join(self.kamailio_dir, "kamailio.port")) as f:
             self.port = int(f.read())
         subprocess.run([os.path.join(SOURCE, "tests/audio/pulse-server.sh"), "start", self.pulse_dir], check=True)
-        self.env = dict(os.environ, PULSE_SERVER="unix:" + os.path.join(self.pulse_dir, "native"),
-                        PULSE_COOKIE=os.path.join(self.pulse_dir, "cookie"),
-                        PULSE_RUNTIME_PATH=os.path.join(self.pulse_dir, "runtime"))
+        with open(os.path.join(self.pulse_dir, "env")) as f:
+            self.env = dict(os.environ, **dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line))
         self.pactl("load-module", "module-null-sink", "sink_name=scope", "channels=4", "rate=16000",
                    "channel_map=front-left,front-right,rear-left,rear-right")
         for name, position in zip(self.CHANNELS, ("front-left", "front-right", "rear-left", "rear-right")):
@@ -126,8 +123,7 @@ class Stage:
 
     def stop(self):
         subprocess.run([os.path.join(SOURCE, "tests/audio/pulse-server.sh"), "stop", self.pulse_dir])
-        subprocess.run([os.path.join(SOURCE, "tests/interop/stop.sh"),
-                        os.path.join(self.kamailio_dir, "kamailio.pid")])
+        subprocess.run([os.path.join(SOURCE, "tests/interop/kamailio/stop.sh"), self.kamailio_dir])
 
 
 class Baresip:

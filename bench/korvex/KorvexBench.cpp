@@ -22,7 +22,7 @@ namespace {
 std::unique_ptr<TKorvexClient> openDriver(const profiles::TProfile& profile, std::uint16_t rate,
                                           bool listen) {
     WriteProfile(profile);
-    auto client = std::make_unique<TKorvexClient>(KORVEX_LIBRARY);
+    auto client = std::make_unique<TKorvexClient>(DriverLibrary());
     if (!client->Loaded() || client->Register() != 0)
         return nullptr;
     if (listen)
@@ -195,19 +195,26 @@ BENCHMARK(BM_CallCpu)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// Runs one of the kamailio fixture's scripts; its exit status.
+int kamailioScript(const std::string& script) {
+    const std::string scripts = std::string(KORVEX_BENCH_SOURCE) + "/tests/interop/kamailio/";
+    TPeer run(ScratchFolder("kamailio"), script + ".log",
+              {scripts + script, FromEnvironment("CW_KAMAILIO_STATE")});
+    return run.Wait(std::chrono::minutes(2));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    SetPeersFolder(KORVEX_BENCH_PEERS);
+    // Run by hand, not by ctest: the variables a test registration gives come from the build.
+    setenv("KORVEX_LIBRARY", KORVEX_BENCH_LIBRARY, 0);
+    setenv("KORVEX_SIPP_DIR", KORVEX_BENCH_SOURCE "/tests/interop/sipp", 0);
+    setenv("CW_KAMAILIO_STATE", KORVEX_BENCH_STATE, 1);
     PrepareDataFolder();
-    const std::string kamailio = std::string(KORVEX_BENCH_PEERS) + "/kamailio";
-    const std::string start = std::string(KORVEX_KAMAILIO_DIR) + "/start.sh " + KORVEX_KAMAILIO_DIR +
-                              "/kamailio.cfg.in " + kamailio;
-    if (std::system(start.c_str()) != 0)
+    if (kamailioScript("start.sh") != 0)
         return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const std::string stop = std::string(KORVEX_KAMAILIO_DIR) + "/../stop.sh " + kamailio + "/kamailio.pid";
-    return std::system(stop.c_str()) == 0 ? 0 : 1;
+    return kamailioScript("stop.sh") == 0 ? 0 : 1;
 }

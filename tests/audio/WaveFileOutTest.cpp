@@ -1,6 +1,7 @@
 // TWaveFileOut against the test PulseAudio server: the shipped ring tones, the end of a file and its
 // replay, a file's own format on the device, stopping while playing, and files that cannot be read.
 #include "WaveFileOut.h"
+#include "ProgramPath.h"
 #include "PulseTestServer.h"
 #include "Tone.h"
 #include "WaveStreamFactory.h"
@@ -16,7 +17,7 @@ using namespace audio;
 using namespace audiotest;
 
 namespace {
-const std::string Resources = CW_RESOURCES_DIR;
+const std::string Resources = platform::ProgramFolder();
 
 class WaveFileOut : public ::testing::Test {
 protected:
@@ -129,7 +130,7 @@ TEST_F(WaveFileOut, ShippedRingTonesPlayToTheirEndOnTheDefaultDevice) {
         TWaveFileOut player;
         setUp(player, true);
         opened = closed = 0;
-        ASSERT_TRUE(player.LoadFile(Resources + "/" + c.file));
+        ASSERT_TRUE(player.LoadFile(Resources + c.file));
         EXPECT_TRUE(player.IsLoaded());
         EXPECT_EQ(player.Format(), MakeEngineFormat(TSamples::_8kHz, TStereo::disable, TBits::_16));
         player.Play();
@@ -189,7 +190,7 @@ TEST_F(WaveFileOut, FileOf44kHzStereoOpensTheDeviceAt44kHzStereo) {
 TEST_F(WaveFileOut, StopWhilePlayingClosesAtOnceAndUnloads) {
     // Stops right after starting, once sound is heard, and by destruction while playing, on both paths:
     // the engine threads are in the middle of feeding each time.
-    const std::string ring = Resources + "/RingIn.wav";
+    const std::string ring = Resources + "RingIn.wav";
     for (const bool server : {true, false}) {
         SCOPED_TRACE(server ? "sound server" : "ALSA");
         Recorder monitor("cw_speaker.monitor", 8000);
@@ -231,7 +232,7 @@ TEST_F(WaveFileOut, DeviceLostWhilePlayingEndsThePlay) {
         player.SelectDeviceByName("CW-Ring");
         return player.DeviceName() == "CW-Ring";
     }));
-    ASSERT_TRUE(player.LoadFile(Resources + "/RingIn.wav"));
+    ASSERT_TRUE(player.LoadFile(Resources + "RingIn.wav"));
     player.Play();
     ASSERT_TRUE(player.IsOpen());
     Pactl("unload-module " + module);

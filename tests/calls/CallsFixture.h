@@ -127,7 +127,7 @@ protected:
         };
         capi.SetBlockSize(160); // the controller's speech block size
         BeforeOpen();
-        ASSERT_TRUE(capi.OpenDevice(SCRIPTED_CAPI_DRIVER));
+        ASSERT_TRUE(capi.OpenDevice(scripted::DriverPath()));
     }
     virtual void BeforeOpen() {}
     void TearDown() override {
@@ -230,7 +230,7 @@ protected:
     }
     uint32_t LastPlci() const { return plciCounter << 8 | 1; }
 
-    scripted::TScriptedDriver driver{SCRIPTED_CAPI_DRIVER};
+    scripted::TScriptedDriver driver{scripted::DriverPath()};
     TCapi20 capi;
     TTestCallDriver calldriver{capi};
     TRowLog rows;

@@ -41,9 +41,9 @@ protected:
         appLines.clear();
         capiLines.clear();
     }
-    bool Open() { return capi.OpenDevice(SCRIPTED_CAPI_DRIVER); }
+    bool Open() { return capi.OpenDevice(scripted::DriverPath()); }
 
-    scripted::TScriptedDriver driver{SCRIPTED_CAPI_DRIVER};
+    scripted::TScriptedDriver driver{scripted::DriverPath()};
     TCapi20 capi;
 
 private:

@@ -33,13 +33,13 @@ TEST_F(Binding, OpenRegistersAndCloseReleases) {
     EXPECT_TRUE(capi.DeviceOpened());
     EXPECT_EQ(capi.ApplID(), 1u);
     EXPECT_FALSE(capi.IsIsdnCapi());
-    EXPECT_EQ(capi.LibraryPath(), SCRIPTED_CAPI_DRIVER);
+    EXPECT_EQ(capi.LibraryPath(), scripted::DriverPath());
     const auto args = driver->LastRegister();
     EXPECT_EQ(args.MessageBufferSize, 3072u);
     EXPECT_EQ(args.MaxLogicalConnections, 2u);
     EXPECT_EQ(args.MaxBDataBlocks, 7u);
     EXPECT_EQ(args.MaxBDataLength, 240u);
-    EXPECT_TRUE(Logged("OpenDevice (" + std::string(SCRIPTED_CAPI_DRIVER) + ")"));
+    EXPECT_TRUE(Logged("OpenDevice (" + scripted::DriverPath() + ")"));
     EXPECT_TRUE(Logged("Installed"));
     EXPECT_TRUE(Logged("Scripted CAPI: 2.0 (1.0)"));
     EXPECT_TRUE(Logged("Register: 240 bytes blocksize"));
@@ -80,8 +80,7 @@ TEST_F(Binding, BlankNameLoadsTheIsdnCapiFromTheResourcesFolder) {
 class MissingExport : public CapiFixture, public testing::WithParamInterface<const char*> {};
 
 TEST_P(MissingExport, LibraryIsUnloadedAgain) {
-    const std::string path =
-        std::string(CAPI_INCOMPLETE_DRIVER_DIR) + "/libcapi_driver_without_" + GetParam() + ".so";
+    const std::string path = scripted::IncompleteDriverPath(GetParam());
     EXPECT_FALSE(capi.OpenDevice(path));
     EXPECT_FALSE(capi.DeviceOpened());
     EXPECT_TRUE(capi.LibraryPath().empty());
@@ -156,7 +155,7 @@ TEST_F(Binding, RequestsWithoutLibraryFailWithOne) {
 }
 
 TEST_F(Binding, GetAndWaitNeedAnApplication) {
-    ASSERT_TRUE(capi.LoadCAPI(SCRIPTED_CAPI_DRIVER));
+    ASSERT_TRUE(capi.LoadCAPI(scripted::DriverPath()));
     void* message = &message;
     EXPECT_EQ(capi.GetCapiMessage(0, message), CAPI_RECEIVEQUEUEEMPTY);
     EXPECT_EQ(message, nullptr);
@@ -363,7 +362,7 @@ TEST_F(Binding, DestroyingAnOpenComponentEndsItsThread) {
     auto other = std::make_unique<TCapi20>();
     int lines = 0;
     other->OnAppTrace = [&](uint32_t, const std::string&) { ++lines; };
-    ASSERT_TRUE(other->OpenDevice(SCRIPTED_CAPI_DRIVER));
+    ASSERT_TRUE(other->OpenDevice(scripted::DriverPath()));
     const int before = lines;
     other.reset();
     EXPECT_EQ(lines, before); // no event reaches the owner during destruction

@@ -3,6 +3,7 @@
 
 #include "IniFile.h"
 #include "ProfileFile.h"
+#include "ProgramPath.h"
 
 #include <filesystem>
 #include <fstream>
@@ -26,7 +27,7 @@ TCallwright::TCallwright(const std::string& name, const profiles::TProfile& prof
         fs::remove_all(entry.path());
     // The program's folder decides its data folder, so it runs from a copy of its own; the ring
     // tones come along as links.
-    const fs::path original(CALLWRIGHT_PROGRAM);
+    const fs::path original(platform::ProgramFolder() + "callwright");
     program = folder + original.filename().string();
     std::error_code linkError;
     fs::create_hard_link(original, program, linkError);
@@ -69,7 +70,7 @@ std::vector<std::string> TCallwright::command(const std::vector<std::string>& pa
                                   "LC_ALL=C.UTF-8",
                                   "XDG_RUNTIME_DIR=" + runtimeFolder,
                                   "XDG_CONFIG_HOME=" + folder + "config",
-                                  "CALLWRIGHT_DRIVER=" KORVEX_LIBRARY,
+                                  "CALLWRIGHT_DRIVER=" + korvextest::DriverLibrary(),
                                   program};
     argv.insert(argv.end(), params.begin(), params.end());
     return argv;

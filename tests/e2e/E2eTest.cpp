@@ -22,7 +22,8 @@ int count(const std::string& text, const std::string& what) {
 }
 
 int aliceRefusals() {
-    return count(ReadText(std::string(E2E_PEERS_DIR) + "/kamailio/kamailio.log"), "auth failed for alice ");
+    return count(ReadText(korvextest::FromEnvironment("CW_KAMAILIO_STATE") + "/kamailio.log"),
+                 "auth failed for alice ");
 }
 
 bool waitCount(const korvextest::TBaresip& peer, const std::string& what, int n, std::chrono::seconds limit) {
@@ -31,7 +32,6 @@ bool waitCount(const korvextest::TBaresip& peer, const std::string& what, int n,
 } // namespace
 
 void E2eTest::SetUp() {
-    korvextest::SetPeersFolder(E2E_PEERS_DIR);
     kamailio = korvextest::KamailioPort();
     ASSERT_NE(kamailio, 0) << "kamailio of the e2e_peers fixture is not running";
     refusedBefore = aliceRefusals();

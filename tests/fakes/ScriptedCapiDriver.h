@@ -3,6 +3,8 @@
 // "ScriptedCapi_Control" and scripts its answers; TCapi20 loads the same library like any driver.
 #pragma once
 
+#include "ProgramPath.h"
+
 #include <dlfcn.h>
 
 #include <array>
@@ -14,6 +16,16 @@
 #include <vector>
 
 namespace scripted {
+
+// The test programs and benchmarks lie beside the driver libraries they load, in the build's bin folder;
+// finding them from there keeps every compiled object independent of where the tree lies.
+inline std::string DriverPath() {
+    return platform::ProgramFolder() + "libcapi_scripted_driver.so";
+}
+// Drivers that each lack one export, in a subfolder so that they stay out of the resources.
+inline std::string IncompleteDriverPath(const std::string& missingExport) {
+    return platform::ProgramFolder() + "test-drivers/libcapi_driver_without_" + missingExport + ".so";
+}
 
 using Message = std::vector<uint8_t>;
 

@@ -21,7 +21,7 @@ void DriverTest::Open(const profiles::TProfile& p, bool listen, std::uint16_t ra
     profile = p;
     sampleRate = rate;
     WriteProfile(profile);
-    client = std::make_unique<TKorvexClient>(KORVEX_LIBRARY);
+    client = std::make_unique<TKorvexClient>(DriverLibrary());
     ASSERT_TRUE(client->Loaded());
     ASSERT_EQ(client->Register(), 0u) << client->Fatal();
     client->Korv(1, 0, {1}); // SIP trace on

@@ -16,7 +16,7 @@ namespace {
 class KorvexLifecycle : public DriverTest {};
 
 TEST_F(KorvexLifecycle, ExportsOnlyTheCapiFunctions) {
-    void* library = dlopen(KORVEX_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(DriverLibrary().c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
     for (const char* name : {"CAPI_INSTALLED", "CAPI_REGISTER", "CAPI_RELEASE", "CAPI_PUT_MESSAGE",
                              "CAPI_GET_MESSAGE", "CAPI_WAIT_FOR_SIGNAL", "CAPI_GET_MANUFACTURER",
@@ -30,7 +30,7 @@ TEST_F(KorvexLifecycle, ExportsOnlyTheCapiFunctions) {
 }
 
 TEST_F(KorvexLifecycle, ManufacturerVersionAndProfile) {
-    TKorvexClient c(KORVEX_LIBRARY);
+    TKorvexClient c(DriverLibrary());
     ASSERT_TRUE(c.Loaded());
     const std::string manufacturer = c.Manufacturer();
     EXPECT_NE(manufacturer.find("KORVEX"), std::string::npos);
@@ -62,7 +62,7 @@ TEST_F(KorvexLifecycle, MissingProfileReportedAtListen) {
     Open(MakeProfile("alice", "alicepw", 0), false);
     client->Release();
     std::filesystem::remove(PrepareDataFolder());
-    client = std::make_unique<TKorvexClient>(KORVEX_LIBRARY);
+    client = std::make_unique<TKorvexClient>(DriverLibrary());
     ASSERT_EQ(client->Register(), 0u);
     client->Listen(true);
     const auto reason = WaitRegistration(0);
@@ -73,7 +73,7 @@ TEST_F(KorvexLifecycle, MissingProfileReportedAtListen) {
 TEST_F(KorvexLifecycle, ReleaseWakesReceiverAndUnloadsHundredTimes) {
     WriteProfile(MakeProfile("alice", "alicepw", 0));
     for (int i = 0; i < 100; ++i) {
-        TKorvexClient c(KORVEX_LIBRARY);
+        TKorvexClient c(DriverLibrary());
         ASSERT_TRUE(c.Loaded());
         ASSERT_EQ(c.Register(), 0u) << "round " << i << ": " << c.Fatal();
         c.Listen(true);
@@ -91,7 +91,7 @@ TEST_F(KorvexLifecycle, BusyPortFailsRegisterWithReason) {
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(static_cast<std::uint16_t>(p.LocalPort));
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-    TKorvexClient c(KORVEX_LIBRARY);
+    TKorvexClient c(DriverLibrary());
     EXPECT_NE(c.Register(), 0u);
     EXPECT_NE(c.Fatal().find("SIP port"), std::string::npos) << c.Fatal();
     close(fd);

@@ -44,9 +44,10 @@ TEST_F(KorvexRegister, PasswordPromptRetriesWithTypedPassword) {
     const auto text = prompt->KorvReader().ReadStruct();
     EXPECT_NE(std::string(text.begin(), text.end()).find("alice@"), std::string::npos);
     const std::string typed = "alicepw";
-    std::vector<std::uint8_t> data{static_cast<std::uint8_t>(typed.size())};
-    data.insert(data.end(), typed.begin(), typed.end());
-    data.push_back(0); // prompt
+    // Length, text, then 0 for "prompt".
+    std::vector<std::uint8_t> data(typed.size() + 2, 0);
+    data[0] = static_cast<std::uint8_t>(typed.size());
+    std::copy(typed.begin(), typed.end(), data.begin() + 1);
     client->Korv(1, 13, data);
     std::optional<TReceived> registered;
     while ((registered = client->WaitKorv(2))) {

@@ -25,7 +25,8 @@ TEST_F(KorvexServices, DtmfSentAsEventsComesBackAsFacilityIndications) {
     client->Facility(ncci, 1, {1, 0, 100, 0, 60, 0, 0, 0, 0, 0}); // listen on
     const std::string digits = "159#";
     std::vector<std::uint8_t> param{3, 0, 100, 0, 60, 0, static_cast<std::uint8_t>(digits.size())};
-    param.insert(param.end(), digits.begin(), digits.end());
+    for (const char digit : digits)
+        param.push_back(static_cast<std::uint8_t>(digit));
     param.push_back(0);
     client->Facility(ncci, 1, param);
     std::string heard;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <fcntl.h>
@@ -25,9 +26,26 @@
 namespace korvextest {
 
 namespace {
-std::string& peersFolder() {
-    static std::string folder = KORVEX_PEERS_DIR;
-    return folder;
+class TScratch {
+public:
+    TScratch() {
+        char pattern[] = "/tmp/cw-peers-XXXXXX";
+        if (!mkdtemp(pattern)) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        path = pattern;
+    }
+    ~TScratch() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
+const std::string& peersFolder() {
+    static const TScratch scratch;
+    return scratch.path;
 }
 
 bool udpFree(int port) {
@@ -42,8 +60,17 @@ bool udpFree(int port) {
 }
 } // namespace
 
-void SetPeersFolder(const std::string& folder) {
-    peersFolder() = folder;
+std::string FromEnvironment(const char* variable) {
+    const char* value = std::getenv(variable);
+    if (!value || !*value) {
+        std::fprintf(stderr, "%s is not set: run this test program through ctest\n", variable);
+        std::abort();
+    }
+    return value;
+}
+
+std::string DriverLibrary() {
+    return FromEnvironment("KORVEX_LIBRARY");
 }
 
 std::string PrepareDataFolder() {
@@ -123,14 +150,14 @@ int FreePort() {
 }
 
 int KamailioPort() {
-    std::ifstream in(peersFolder() + "/kamailio/kamailio.port");
+    std::ifstream in(FromEnvironment("CW_KAMAILIO_STATE") + "/kamailio.port");
     int port = 0;
     in >> port;
     return port;
 }
 
 std::string SippScenario(const std::string& name) {
-    return std::string(KORVEX_SIPP_DIR) + "/" + name;
+    return FromEnvironment("KORVEX_SIPP_DIR") + "/" + name;
 }
 
 std::string ScenarioCopy(const std::string& name, const std::string& folder,

@@ -10,9 +10,11 @@
 
 namespace korvextest {
 
-// Where peers keep their files (kamailio's port file, sipp and baresip folders); the test build
-// folder unless a benchmark sets its own.
-void SetPeersFolder(const std::string& folder);
+// What a test program's registration gives it through the environment (a benchmark sets it itself):
+// KORVEX_LIBRARY, the driver; KORVEX_SIPP_DIR, the sipp scenarios; CW_KAMAILIO_STATE, the folder
+// where the shared kamailio left its port. A missing one ends the program with a clear message.
+std::string FromEnvironment(const char* variable);
+std::string DriverLibrary();
 
 // Points the data folder of this process at a fresh temporary folder (once per process) and
 // returns the profile file path the driver will read.
@@ -27,6 +29,8 @@ int FreePort();
 // The port of the kamailio the fixture started; 0 when none.
 int KamailioPort();
 std::string SippScenario(const std::string& name);
+// A folder of this name in the process's own short scratch folder under /tmp, which goes when the
+// process ends: peers such as baresip cut long paths, and a socket path has at most 107 bytes.
 std::string ScratchFolder(const std::string& name);
 // A copy of a sipp scenario with texts replaced (sipp reads status codes before its own keys).
 std::string ScenarioCopy(const std::string& name, const std::string& folder,

@@ -20,7 +20,7 @@ protected:
 
     static constexpr int StateImageRole = mainform::TCallRows::StateImageRole;
 
-    scripted::TScriptedDriver driver{SCRIPTED_CAPI_DRIVER};
+    scripted::TScriptedDriver driver{scripted::DriverPath()};
     std::unique_ptr<mainform::TMainForm> form;
     QTreeWidget* lvCalls = nullptr;
 
@@ -32,7 +32,7 @@ protected:
         platform::IniFile profiles(folder("data") + "korvex.ini");
         profiles.WriteString("Home", "Realm", "example.org");
         ASSERT_TRUE(profiles.SaveAs(folder("data") + "korvex.ini"));
-        std::filesystem::create_symlink(SCRIPTED_CAPI_DRIVER, folder("resources") + "libkorvex.so");
+        std::filesystem::create_symlink(scripted::DriverPath(), folder("resources") + "libkorvex.so");
         form = Start();
         lvCalls = Child<QTreeWidget>(form.get(), "lvCalls");
     }
@@ -41,9 +41,9 @@ protected:
         return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
     }
     static Bytes Struct(const std::string& text, Bytes head = {}) {
-        Bytes s{uint8_t(head.size() + text.size())};
-        s.insert(s.end(), head.begin(), head.end());
-        s.insert(s.end(), text.begin(), text.end());
+        Bytes s(1 + head.size() + text.size());
+        s[0] = uint8_t(head.size() + text.size());
+        std::copy(text.begin(), text.end(), std::copy(head.begin(), head.end(), s.begin() + 1));
         return s;
     }
     static Bytes Join(std::initializer_list<Bytes> parts) {

@@ -17,10 +17,10 @@ namespace {
 
 class EmbeddedConfigPagesTest : public MainFormTest {
 protected:
-    scripted::TScriptedDriver driver{SCRIPTED_CAPI_DRIVER};
+    scripted::TScriptedDriver driver{scripted::DriverPath()};
 
     void SetUp() override {
-        std::filesystem::create_symlink(SCRIPTED_CAPI_DRIVER, folder("resources") + "libkorvex.so");
+        std::filesystem::create_symlink(scripted::DriverPath(), folder("resources") + "libkorvex.so");
         platform::IniFile profiles;
         profiles.WriteString("Profile", "Profile", "Work");
         profiles.WriteString("Work", "UserName", "bob");

@@ -19,10 +19,10 @@ namespace {
 
 class DeviceTest : public MainFormTest {
 protected:
-    scripted::TScriptedDriver driver{SCRIPTED_CAPI_DRIVER};
+    scripted::TScriptedDriver driver{scripted::DriverPath()};
 
     void PlaceDriverAs(const char* fileName) {
-        std::filesystem::create_symlink(SCRIPTED_CAPI_DRIVER, folder("resources") + fileName);
+        std::filesystem::create_symlink(scripted::DriverPath(), folder("resources") + fileName);
     }
 
     std::unique_ptr<TMainForm> StartWith(TStartup startup) {
@@ -67,7 +67,7 @@ TEST_F(DeviceTest, DriverThatCannotRegisterFallsBackAndThenFails) {
 TEST_F(DeviceTest, DeveloperDriverPathMustBeAbsolute) {
     WriteProfileFile();
     TStartup startup = StartupWith();
-    startup.DriverOverride = SCRIPTED_CAPI_DRIVER;
+    startup.DriverOverride = scripted::DriverPath();
     EXPECT_EQ(StartWith(startup)->StatusText(), "SIP mode active");
 
     EXPECT_EQ(DriverCandidates("/res/", "relative/libkorvex.so").front(), "/res/libkorvex.so");

@@ -16,11 +16,11 @@ namespace {
 
 class DriverEventsTest : public MainFormTest {
 protected:
-    scripted::TScriptedDriver driver{SCRIPTED_CAPI_DRIVER};
+    scripted::TScriptedDriver driver{scripted::DriverPath()};
 
     std::unique_ptr<TMainForm> StartOpened() {
         WriteProfileFile();
-        std::filesystem::create_symlink(SCRIPTED_CAPI_DRIVER, folder("resources") + "libkorvex.so");
+        std::filesystem::create_symlink(scripted::DriverPath(), folder("resources") + "libkorvex.so");
         auto form = Start();
         EXPECT_EQ(form->StatusText(), "SIP mode active");
         return form;

@@ -4,6 +4,7 @@
 
 #include "InstanceChannel.h"
 #include "InstanceLock.h"
+#include "ProgramPath.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -22,7 +23,8 @@ protected:
     std::string program = folder("bin") + "callwright";
 
     void SetUp() override {
-        ASSERT_TRUE(QFile::copy(CALLWRIGHT_PROGRAM, QString::fromStdString(program)));
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(platform::ProgramFolder() + "callwright"),
+                                QString::fromStdString(program)));
         WriteProfileFile();
     }
 

@@ -34,7 +34,7 @@ using RingTest = CallEventsTest;
 
 TEST_F(RingTest, RingToneUntilTheSpeakerOpensThenCallWaitingTone) {
     for (const char* file : {"RingIn.wav", "CallWaiting.wav"})
-        ASSERT_TRUE(QFile::copy(QString(CW_RESOURCES_DIR "/") + file,
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(platform::ProgramFolder()) + file,
                                 QString::fromStdString(folder("resources")) + file));
     Recorder monitor("cw_speaker.monitor", 8000);
     ASSERT_TRUE(monitor.IsOpen());
