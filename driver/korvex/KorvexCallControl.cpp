@@ -1,6 +1,7 @@
 // Call control: LISTEN, CONNECT, ALERT, B3, DISCONNECT and INFO requests, and the call events of
 // the SIP engine as CAPI indications.
 #include "KorvexDriver.h"
+#include "ThreadRole.h"
 
 #include "CauseMap.h"
 
@@ -178,6 +179,7 @@ void TKorvexDriver::onInfo(TCapiMessage& m) {
 }
 
 void TKorvexDriver::IncomingCall(std::uint16_t plci, const TIncomingCall& call) {
+    CW_ASSERT_THREAD(platform::DriverThread);
     calls[plci] = TCallState{};
     TCapiMessage m = start(CapiCmd::Connect, CapiSub::Ind);
     m.AppendDword(plci);
@@ -198,6 +200,7 @@ void TKorvexDriver::IncomingCall(std::uint16_t plci, const TIncomingCall& call) 
 }
 
 void TKorvexDriver::Alerting(std::uint16_t plci) {
+    CW_ASSERT_THREAD(platform::DriverThread);
     TCapiMessage m = start(CapiCmd::Info, CapiSub::Ind);
     m.AppendDword(plci);
     m.AppendWord(InfoAlerting);
@@ -206,6 +209,7 @@ void TKorvexDriver::Alerting(std::uint16_t plci) {
 }
 
 void TKorvexDriver::EarlyMedia(std::uint16_t plci) {
+    CW_ASSERT_THREAD(platform::DriverThread);
     static constexpr std::uint8_t progress[] = {0x82, 0x88};
     TCapiMessage m = start(CapiCmd::Info, CapiSub::Ind);
     m.AppendDword(plci);
@@ -215,6 +219,7 @@ void TKorvexDriver::EarlyMedia(std::uint16_t plci) {
 }
 
 void TKorvexDriver::Connected(std::uint16_t plci, const std::string& connected) {
+    CW_ASSERT_THREAD(platform::DriverThread);
     if (TCallState* call = state(plci))
         call->connected = true;
     TCapiMessage m = start(CapiCmd::ConnectActive, CapiSub::Ind);
@@ -233,6 +238,7 @@ void TKorvexDriver::Connected(std::uint16_t plci, const std::string& connected) 
 
 void TKorvexDriver::CallEnded(std::uint16_t plci, std::uint16_t code, const std::string& phrase,
                               std::uint8_t cause) {
+    CW_ASSERT_THREAD(platform::DriverThread);
     TCallState* call = state(plci);
     if (!call || call->ended)
         return;

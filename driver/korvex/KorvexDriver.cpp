@@ -1,5 +1,6 @@
 // The driver instance: opening, release, the request entry point and the message builders.
 #include "KorvexDriver.h"
+#include "ThreadRole.h"
 
 #include "KorvexAccount.h"
 
@@ -171,6 +172,7 @@ TKorvexDriver::TCallState* TKorvexDriver::state(std::uint16_t plci) {
 
 void TKorvexDriver::RegistrationChanged(TRegState regState, const std::string& account,
                                         const std::string& reason, bool passwordAccepted) {
+    CW_ASSERT_THREAD(platform::DriverThread);
     TCapiMessage m;
     startKorv(m, CapiSub::Ind, Controller, 2);
     m.AppendByte(static_cast<std::uint8_t>(regState));
@@ -182,6 +184,7 @@ void TKorvexDriver::RegistrationChanged(TRegState regState, const std::string& a
 }
 
 void TKorvexDriver::PasswordPrompt(const std::string& prompt) {
+    CW_ASSERT_THREAD(platform::DriverThread);
     TCapiMessage m;
     startKorv(m, CapiSub::Ind, Controller, 13);
     m.AppendText(prompt);

@@ -1,6 +1,7 @@
 // FACILITY (DTMF, hold and retrieve), the "KORV" manufacturer extension, speech indications,
 // short messages and statistics.
 #include "KorvexDriver.h"
+#include "ThreadRole.h"
 
 #include "CapiTypes.h"
 
@@ -189,6 +190,7 @@ void TKorvexDriver::onManufacturer(TCapiMessage& m) {
 }
 
 void TKorvexDriver::SpeechBlock(std::uint16_t plci, const std::vector<std::uint8_t>& block) {
+    CW_ASSERT_THREAD(platform::DriverThread);
     TCallState* call = state(plci);
     if (!call || !call->b3)
         return;
@@ -205,6 +207,7 @@ void TKorvexDriver::SpeechBlock(std::uint16_t plci, const std::vector<std::uint8
 }
 
 void TKorvexDriver::DigitReceived(std::uint16_t plci, char digit) {
+    CW_ASSERT_THREAD(platform::DriverThread);
     TCallState* call = state(plci);
     if (!call)
         return;
@@ -216,16 +219,19 @@ void TKorvexDriver::DigitReceived(std::uint16_t plci, char digit) {
 }
 
 void TKorvexDriver::HoldResult(std::uint16_t plci, bool hold, std::uint16_t info) {
+    CW_ASSERT_THREAD(platform::DriverThread);
     const auto data = words({info});
     supplementaryInd(plci, hold ? SsHold : SsRetrieve, data);
 }
 
 void TKorvexDriver::RemoteHold(std::uint16_t plci, bool held) {
+    CW_ASSERT_THREAD(platform::DriverThread);
     supplementaryInd(plci, held ? RemoteHoldNotify : RemoteRetrieveNotify, {});
 }
 
 void TKorvexDriver::MessageReceived(const std::string& name, const std::string& number,
                                     const std::string& text) {
+    CW_ASSERT_THREAD(platform::DriverThread);
     TCapiMessage m;
     startKorv(m, CapiSub::Ind, Controller, 9);
     m.AppendText(name);
@@ -236,6 +242,7 @@ void TKorvexDriver::MessageReceived(const std::string& name, const std::string& 
 }
 
 void TKorvexDriver::MessageResult(const std::string& status) {
+    CW_ASSERT_THREAD(platform::DriverThread);
     const std::uint16_t number = pendingMessages.empty() ? 0 : pendingMessages.front();
     if (!pendingMessages.empty())
         pendingMessages.pop_front();
@@ -246,6 +253,7 @@ void TKorvexDriver::MessageResult(const std::string& status) {
 }
 
 void TKorvexDriver::CallText(std::uint16_t plci, const std::string& text) {
+    CW_ASSERT_THREAD(platform::DriverThread);
     TCapiMessage m = start(CapiCmd::Info, CapiSub::Ind);
     m.AppendDword(plci);
     m.AppendWord(0x007E); // user-user information
@@ -254,6 +262,7 @@ void TKorvexDriver::CallText(std::uint16_t plci, const std::string& text) {
 }
 
 void TKorvexDriver::Statistics(std::uint16_t plci, const TStatValues& values) {
+    CW_ASSERT_THREAD(platform::DriverThread);
     TCallState* call = state(plci);
     if (!call)
         return;

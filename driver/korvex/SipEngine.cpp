@@ -1,6 +1,7 @@
 // The driver thread: libre's main loop, the SIP stack, registration, short messages, call slots and
 // the speech clock.
 #include "SipEngine.h"
+#include "ThreadRole.h"
 
 #include "CauseMap.h"
 #include "SipCall.h"
@@ -99,6 +100,7 @@ bool TSipEngine::Start(std::string& error) {
 void TSipEngine::run(std::string* error, std::mutex* readyMutex, std::condition_variable* ready,
                      bool* started) {
     pthread_setname_np(pthread_self(), "korvex-sip"); // found by name in diagnostics and benchmarks
+    platform::ClaimThreadRole(platform::DriverThread);
     std::string failure;
     int err = libre_init();
     if (err)

@@ -149,7 +149,8 @@ platform::audio::StreamEvents TWaveDevice::sessionEvents() {
 void TWaveDevice::startThread() {
     if (!thread)
         thread = std::make_unique<TWaveThread>(
-            threadName, [this] { wake(); }, [this](const std::string& line) { Trace(line); });
+            threadName, direction == Direction::Playback ? platform::WaveOutThread : platform::WaveInThread,
+            [this] { wake(); }, [this](const std::string& line) { Trace(line); });
 }
 
 void TWaveDevice::stopThread() {

@@ -17,9 +17,9 @@ std::string hexId(long id) {
 }
 } // namespace
 
-TWaveThread::TWaveThread(std::string threadName, std::function<void()> wake,
+TWaveThread::TWaveThread(std::string threadName, platform::TThreadRole threadRole, std::function<void()> wake,
                          std::function<void(const std::string&)> traceLine)
-    : name(std::move(threadName)), onWake(std::move(wake)), trace(std::move(traceLine)) {
+    : name(std::move(threadName)), role(threadRole), onWake(std::move(wake)), trace(std::move(traceLine)) {
     worker = std::thread([this] { run(); });
     // Named at once, so that whoever lists the threads right after the start sees the name.
     pthread_setname_np(worker.native_handle(), name.c_str());
@@ -43,6 +43,7 @@ void TWaveThread::Signal() {
 }
 
 void TWaveThread::run() {
+    platform::ClaimThreadRole(role);
     const std::string id = hexId(long(gettid()));
     trace(name + " thread created: 0x" + id);
     std::unique_lock lock(mutex);

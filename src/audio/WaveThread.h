@@ -2,6 +2,8 @@
 // engine's wake-up handler each time a back-end or a caller signals it.
 #pragma once
 
+#include "ThreadRole.h"
+
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -14,7 +16,7 @@ namespace audio {
 // wake-up; it must not happen on the thread itself (from an event of the engine).
 class TWaveThread {
 public:
-    TWaveThread(std::string name, std::function<void()> onWake,
+    TWaveThread(std::string name, platform::TThreadRole role, std::function<void()> onWake,
                 std::function<void(const std::string&)> trace);
     ~TWaveThread();
     TWaveThread(const TWaveThread&) = delete;
@@ -27,6 +29,7 @@ private:
     void run();
 
     std::string name;
+    platform::TThreadRole role;
     std::function<void()> onWake;
     std::function<void(const std::string&)> trace;
     std::mutex mutex;

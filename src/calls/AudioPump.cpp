@@ -1,5 +1,6 @@
 // TAudioPump: playback and recording frames, the speaker queue watch, device open and delayed close.
 #include "AudioPump.h"
+#include "ThreadRole.h"
 
 #include "CallList.h"
 
@@ -74,6 +75,7 @@ uint32_t TAudioPump::FrameSizeForRate(uint32_t sampleRate) {
 }
 
 void TAudioPump::CreateBuffers() {
+    CW_ASSERT_THREAD(platform::MainThread);
     const uint32_t frame = FrameSizeForRate();
     inputArena = std::make_unique<audio::TDataBuffer>(ArenaFrames * frame);
     outputArena = std::make_unique<audio::TDataBuffer>(ArenaFrames * frame);
@@ -81,6 +83,7 @@ void TAudioPump::CreateBuffers() {
 }
 
 void TAudioPump::OpenOutput(uint32_t bytes) {
+    CW_ASSERT_THREAD(platform::MainThread);
     outputCloseCountdown = 0;
     overrunCount = 0;
     underrunCount = 0;
@@ -88,16 +91,19 @@ void TAudioPump::OpenOutput(uint32_t bytes) {
 }
 
 void TAudioPump::OpenInput(uint32_t bytes) {
+    CW_ASSERT_THREAD(platform::MainThread);
     inputCloseCountdown = 0;
     waveIn.Open(bytes);
 }
 
 void TAudioPump::ScheduleClose() {
+    CW_ASSERT_THREAD(platform::MainThread);
     outputCloseCountdown = CloseTicks;
     inputCloseCountdown = CloseTicks;
 }
 
 void TAudioPump::Tick() {
+    CW_ASSERT_THREAD(platform::MainThread);
     if (outputCloseCountdown > 0 && --outputCloseCountdown == 0)
         waveOut.Close();
     if (inputCloseCountdown > 0 && --inputCloseCountdown == 0)
@@ -181,6 +187,7 @@ bool TAudioPump::PlayFrame(const void* data, uint32_t n, bool companded) {
 }
 
 void TAudioPump::OnWaveOutDone(const void*, uint32_t bytes) {
+    CW_ASSERT_THREAD(platform::WaveOutThread);
     if (!waveOut.IsOpen() || bytes == 0)
         return;
     const uint32_t frame = frameBytes;
@@ -213,6 +220,7 @@ void TAudioPump::QueueInputBuffer() {
 }
 
 void TAudioPump::OnWaveInData(const void* samples, uint32_t bytes) {
+    CW_ASSERT_THREAD(platform::WaveInThread);
     if (!waveIn.IsOpen() || Terminating)
         return;
     list.SendMicrophone(samples, bytes);
@@ -226,18 +234,21 @@ void TAudioPump::OnWaveInData(const void* samples, uint32_t bytes) {
 }
 
 void TAudioPump::CapiData(uint32_t handle, const void* data, uint16_t bytes) {
+    CW_ASSERT_THREAD(platform::CapiReceiveThread, platform::WaveOutThread, platform::MainThread);
     list.DataForCall(handle, data, bytes);
     if (!waveIn.LoadFromFile().empty())
         QueueInputBuffer();
 }
 
 void TAudioPump::AudioOpened(TAudioDirection which) {
+    CW_ASSERT_THREAD(platform::MainThread);
     if (which == AudioInput)
         for (int i = 0; i < 6; ++i)
             QueueInputBuffer();
 }
 
 void TAudioPump::AudioClosed(TAudioDirection which) {
+    CW_ASSERT_THREAD(platform::MainThread);
     if (which == AudioOutput) {
         outputArena->Clear();
         prefillQueue->Clear();

@@ -22,9 +22,11 @@ enum TAudioDirection : int { AudioOutput = 0, AudioInput = 1 };
 // Threads: the constructor takes over the engines' OnOpen, OnClose, OnDone and OnData events.
 // Main thread: CreateBuffers, OpenOutput, OpenInput, ScheduleClose, Tick, AudioOpened, AudioClosed.
 // Wave input thread: OnWaveInData, QueueInputBuffer. Wave output thread: OnWaveOutDone. CAPI receive
-// thread (under the client's receive-data lock): CapiData, PlayFrame. OnAudioOpened and OnAudioClosed
-// are raised on the thread that opens or closes a device; the owner hands them to its main thread,
-// where AudioOpened and AudioClosed do their part. The level events come from the audio threads.
+// thread, the wave output thread when the client answers a speech request with silence, or the main
+// thread while the client drains its queue on release (under the client's receive-data lock each time):
+// CapiData, PlayFrame. OnAudioOpened and OnAudioClosed are raised on the thread that opens or closes a
+// device; the owner hands them to its main thread, where AudioOpened and AudioClosed do their part.
+// The level events come from the audio threads.
 class TAudioPump {
 public:
     TAudioPump(TCallList& list, ICallDriver& capi, audio::TWaveI& waveIn, audio::TWaveO& waveOut);

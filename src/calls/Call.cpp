@@ -1,5 +1,6 @@
 // TCall: lifecycle, call control, state from driver events, speech and the texts of the call log.
 #include "Call.h"
+#include "ThreadRole.h"
 
 #include "CallList.h"
 #include "TextUtil.h"
@@ -255,6 +256,7 @@ void TCall::UpdateStatistics(const TCallStatistics& record) {
 }
 
 void TCall::SendSpeech(const void* samples, uint32_t bytes) {
+    CW_ASSERT_THREAD(platform::WaveInThread);
     ICallDriver* driver = capi;
     const uint32_t h = Handle();
     if (!driver || h <= 0xFFFF)
@@ -271,11 +273,13 @@ void TCall::SendSpeech(const void* samples, uint32_t bytes) {
 }
 
 void TCall::ReceiveSpeech(const void* samples, uint32_t bytes) {
+    CW_ASSERT_THREAD(platform::CapiReceiveThread, platform::WaveOutThread, platform::MainThread);
     if (owner && owner->PlayReceived(samples, bytes))
         ReportOverrun();
 }
 
 void TCall::RequestSpeech() {
+    CW_ASSERT_THREAD(platform::WaveOutThread);
     if (capi)
         capi->RequestSpeechData(Handle());
 }

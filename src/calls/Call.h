@@ -26,8 +26,9 @@ enum TCallState : uint8_t {
 };
 
 // Threads: everything on the main thread except SendSpeech (wave input thread), ReceiveSpeech (CAPI
-// receive thread), RequestSpeech (wave output thread), and AddRef/Release (any thread). The call has no
-// lock: the list's lock and the reference count keep it alive while it is used.
+// receive thread; wave output thread for requested silence; main thread on release), RequestSpeech (wave
+// output thread), and AddRef/Release (any thread). The call has no lock: the list's lock and the reference
+// count keep it alive while it is used.
 class TCall {
 public:
     // A new call with one reference, which the creator owns.

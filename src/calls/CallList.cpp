@@ -1,5 +1,6 @@
 // TCallList: the finders, the driver events, the user commands and the speech routing.
 #include "CallList.h"
+#include "ThreadRole.h"
 
 #include "AudioPump.h"
 
@@ -217,6 +218,7 @@ void TCallList::RemoveNow(TCall& call) {
 }
 
 void TCallList::DataForCall(uint32_t ncci, const void* samples, uint32_t bytes) {
+    CW_ASSERT_THREAD(platform::CapiReceiveThread, platform::WaveOutThread, platform::MainThread);
     std::lock_guard guard(lock);
     TCallRef call = findLocked(ncci);
     if (call && call.get() == active)
@@ -299,6 +301,7 @@ void TCallList::RekeyRow(uint32_t oldHandle, uint32_t newHandle) {
 }
 
 void TCallList::SendMicrophone(const void* samples, uint32_t bytes) {
+    CW_ASSERT_THREAD(platform::WaveInThread);
     if (bytes < 64)
         return;
     bool empty;
@@ -314,6 +317,7 @@ void TCallList::SendMicrophone(const void* samples, uint32_t bytes) {
 }
 
 bool TCallList::PlayReceived(const void* samples, uint32_t bytes) {
+    CW_ASSERT_THREAD(platform::CapiReceiveThread, platform::WaveOutThread, platform::MainThread);
     return audio && capi && audio->PlayFrame(samples, bytes, !capi->LinearPCMData());
 }
 

@@ -31,9 +31,10 @@ public:
 };
 
 // Threads: driver events, user commands and ClearAll on the main thread; SendMicrophone on the wave input
-// thread; DataForCall and PlayReceived on the CAPI receive thread; the finders on any thread. The lock is
-// reentrant; it comes after the CAPI client's receive-data lock and before the output arena's lock, the
-// output engine's lock and the CAPI client's send lock.
+// thread; DataForCall and PlayReceived on the CAPI receive thread (or the wave output thread, for silence
+// the client delivers when asked for speech, or the main thread while the client releases); the finders on
+// any thread. The lock is reentrant; it comes after the CAPI client's receive-data lock and before the output
+// arena's lock, the output engine's lock and the CAPI client's send lock.
 class TCallList {
 public:
     TCallList(ICallDriver* capi, ICallRows* rows);

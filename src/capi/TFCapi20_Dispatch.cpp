@@ -1,6 +1,7 @@
 // TCapi20: the dispatch table that sends every received (command, subcommand) to its handling, and
 // the traces of messages the table does not know.
 #include "TFCapi20.h"
+#include "ThreadRole.h"
 
 #include "TFCapiThread.h"
 
@@ -112,6 +113,7 @@ void TCapi20::PrepareOnReceiveThread(TCapiMessage& message) {
 }
 
 void TCapi20::ProcessMessages() {
+    CW_ASSERT_THREAD(platform::MainThread);
     if (!deviceOpened_ || applId_ == 0 || !thread_)
         return;
     thread_->Dispatch();

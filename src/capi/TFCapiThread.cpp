@@ -1,6 +1,7 @@
 // The receive thread: waiting, fetching private copies of the driver's messages, the buffer pool and
 // the dispatch loop.
 #include "TFCapiThread.h"
+#include "ThreadRole.h"
 
 #include "CapiMessage.h"
 #include "CapiTypes.h"
@@ -44,6 +45,7 @@ void TCapiThread::WaitFor() {
 
 void TCapiThread::Execute() {
     pthread_setname_np(pthread_self(), "CAPI");
+    platform::ClaimThreadRole(platform::CapiReceiveThread);
     // Above normal priority needs the right to raise it; without that the thread runs at normal.
     (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -5);
     const std::string handle = threadHandleText();
