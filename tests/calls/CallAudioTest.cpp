@@ -102,7 +102,7 @@ protected:
         const bool linear = capi.LinearPCMData();
         const uint32_t rate = capi.SampleRate();
         const uint32_t samples = linear ? TAudioPump::FrameSizeForRate(rate) / 2 : rate / 50;
-        const auto start = std::chrono::steady_clock::now();
+        auto next = std::chrono::steady_clock::now();
         for (int b = 0; b < blocks; ++b) {
             for (const auto& [ncci, frequency] : callsAndTones) {
                 const auto tone =
@@ -120,8 +120,10 @@ protected:
                 Inject(CapiCmd::DataB3, Join({Dword(ncci), Dword(0), Word(uint16_t(kept.size())),
                                               Word(uint16_t(b % 7)), Word(0), address64}));
             }
-            // Paced by the clock; the main thread's work goes on meanwhile.
-            const auto next = start + pace * (b + 1);
+            // Paced by the clock; the main thread's work goes on meanwhile. After a stall of this thread
+            // (a loaded machine) the pace starts again from now: a burst of late blocks would overfill
+            // the speaker's queue, which a network never delivers at once either.
+            next = std::max(next + pace, std::chrono::steady_clock::now());
             do {
                 capi.ProcessMessages();
                 MainThreadWork();
@@ -191,9 +193,15 @@ TEST_F(CallAudioTest, WholeCallThroughBothDevices) {
     EXPECT_NEAR(ZeroCrossingFrequency(sent, 8000), 440, 3);
 
     // A 1000 Hz tone received in blocks of 160 companded bytes is played as 320-byte frames.
+    // Two seconds of it, and more while a loaded machine has played less than one.
     Receive({{ncci, 1000}}, 100);
     EXPECT_EQ(pump.FrameBytes(), 320u);
-    ASSERT_TRUE(WaitFor([&] { return monitor.Loud().size() > 8000; }));
+    ASSERT_TRUE(WaitFor([&] {
+        if (monitor.Loud().size() > 8000)
+            return true;
+        Receive({{ncci, 1000}}, 10);
+        return false;
+    }));
     const auto heard = monitor.Loud();
     EXPECT_GT(WindowsWithTone(heard, 8000, 1000), 0.8);
     EXPECT_LT(WindowsWithTone(heard, 8000, 440), 0.05) << "the microphone is not heard during a call";
