@@ -1,14 +1,12 @@
 // TMainForm: construction (FormCreate), the status bar, and the routing of Qt events to the handlers.
 #include "TMainForm.h"
 
-#include "AudioPump.h"
-#include "CallList.h"
 #include "CallRows.h"
-#include "CapiCallDriver.h"
 #include "ConfigPages.h"
 #include "DebugLog.h"
 #include "InstanceChannel.h"
 #include "MainEvents.h"
+#include "Phone.h"
 #include "PowerWatch.h"
 #include "TFCapi20.h"
 #include "TFWaveI.h"
@@ -33,8 +31,15 @@ namespace mainform {
 
 TMainForm::TMainForm(TStartup startupValues, std::unique_ptr<app::TDebugLog> debugLog, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), startup(std::move(startupValues)),
-      DebugLog(debugLog ? std::move(debugLog) : std::make_unique<app::TDebugLog>(startup.BaseName)),
-      Capi(std::make_unique<TCapi20>()) {
+      DebugLog(debugLog ? std::move(debugLog) : std::make_unique<app::TDebugLog>(startup.BaseName)) {
+    // Notices from other threads reach the phone as the window messages of their numbers.
+    phone::TPhoneSetup phoneSetup{startup.ResourcesFolder, startup.DriverOverride,
+                                  [this](phone::TMainNotice notice, intptr_t parameter) {
+                                      PostMainMessage(this, MessageType(int(notice)), parameter);
+                                  }};
+    Phone = std::make_unique<phone::TPhone>(std::move(phoneSetup), Settings);
+    Phone->Subscribe(this);
+    Capi = &Phone->Capi();
     initResources();
     ui->setupUi(this);
     FormCreate();
@@ -42,6 +47,7 @@ TMainForm::TMainForm(TStartup startupValues, std::unique_ptr<app::TDebugLog> deb
 
 TMainForm::~TMainForm() {
     FormDestroy();
+    Phone->Unsubscribe(this);
 }
 
 void TMainForm::FormCreate() {
@@ -153,17 +159,11 @@ bool TMainForm::event(QEvent* event) {
 void TMainForm::handleMessage(QEvent::Type type, qintptr wParam) {
     if (type == WM_INTERPROCESS)
         WMInterProcess();
-    else if (type == WM_CAPI_MESSAGES)
-        Capi->ProcessMessages();
-    else if (type == WM_AUDIO_OPENED || type == WM_AUDIO_CLOSED) {
-        // The call's own sound replaces the ring tone at once.
-        if (type == WM_AUDIO_OPENED && wParam == 0 && WaveFileOut)
-            WaveFileOut->Stop();
-        AudioMessage(type, wParam);
-    } else if (type == WM_CAPI_ERROR)
+    else if (type == WM_CAPI_MESSAGES || type == WM_AUDIO_OPENED || type == WM_AUDIO_CLOSED ||
+             type == WM_RINGTONE_STATE)
+        Phone->HandleNotice(phone::TMainNotice(type - QEvent::User), wParam);
+    else if (type == WM_CAPI_ERROR)
         WMCapiError(int(wParam));
-    else if (type == WM_RINGTONE_STATE)
-        WaveFileOutState(wParam == 1);
     // The device-change and editor messages get their handlers with their subsystems.
 }
 

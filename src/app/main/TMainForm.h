@@ -1,10 +1,12 @@
-// TMainForm: the main window, which is also the controller of the whole program. Its life-cycle
-// handlers, device opening, settings effects and debug page live in TMainForm_*.cpp by concern.
+// TMainForm: the main window. It owns the phone core (TPhone: the CAPI client, the calls and the speech
+// devices), subscribes to its notices and drives it; its life-cycle handlers, settings effects, debug
+// page and the call logic not yet in the core live in TMainForm_*.cpp by concern.
 // Everything here runs on the main (GUI) thread; other threads reach it only by posting TMessageEvents.
 #pragma once
 
 #include "DebugLog.h"
 #include "MainSettings.h"
+#include "PhoneEvents.h"
 #include "Startup.h"
 
 #include <QEvent>
@@ -45,8 +47,11 @@ namespace calls {
 class TAudioPump;
 class TCall;
 class TCallList;
-class TCapiCallDriver;
 } // namespace calls
+
+namespace phone {
+class TPhone;
+}
 
 namespace Ui {
 class TMainForm;
@@ -65,7 +70,7 @@ class TDesktopAlert;
 class TPasswordPrompt;
 class TStatisticsPage;
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, private phone::TPhoneEvents {
     Q_OBJECT
 public:
     // debugLog: the log that holds the start-up line since process start; a new one when empty.
@@ -190,11 +195,15 @@ private:
     void SelectProfileOfProfileFile();
     void StartPowerWatch();
 
-    // Speech devices and the call list (TMainForm_Sound.cpp)
+    // The phone core's calls and speech devices, and its notices (TMainForm_Sound.cpp)
     void CreateCallList();
-    void ApplySoundDevices();
-    void CloseSoundDevices();
-    void AudioMessage(QEvent::Type type, qintptr which);
+    void StatusChanged(const std::string& text) override;
+    void CallAdded(calls::TCall& call) override;
+    void CallChanged(calls::TCall& call) override;
+    void CallRekeyed(uint32_t oldHandle, uint32_t newHandle) override;
+    void CallRemoved(calls::TCall& call) override;
+    void CallDropped(uint32_t handle) override;
+    void RingToneStateChanged(bool opened) override;
 
     // Driver events (TMainForm_Events.cpp: no call or one call's details; TMainForm_Calls.cpp: calls and
     // rows; TMainForm_Ring.cpp: alerts and ring tone; TMainForm_Timer.cpp: the timer duties)
@@ -227,7 +236,6 @@ private:
     std::string NumberFromAddress(const std::string& text) const;
     // Number, plus "\n\r" and the display text when that differs.
     static QString CallerText(const calls::TCall& call);
-    void CreateRingTonePlayer();
     // The desktop alert, the ring tone and the beep of a ringing call.
     void RingNotify(uint32_t handle, const QString& callerText, int pictureIndex);
     void StartRingTone();
@@ -290,19 +298,21 @@ private:
     TStartup startup;
     std::unique_ptr<app::TDebugLog> DebugLog;
     app::TMainSettings Settings;
-    std::unique_ptr<TCapi20> Capi;
     std::unique_ptr<InstanceChannel> channel;
     std::unique_ptr<PowerWatch> powerWatch;
 
-    // Speech engines, the call list and its rows, created at the first activation. Declared in this
-    // order so the list (which uses the pump and the rows) goes first and the engines last.
-    std::unique_ptr<audio::TWaveO> WaveOut;
-    std::unique_ptr<audio::TWaveI> WaveIn;
-    std::unique_ptr<calls::TCapiCallDriver> callDriver;
+    // The rows of the calls, created at the first activation; they outlive the phone, whose call list
+    // reports to them.
     std::unique_ptr<TCallRows> callRows;
-    std::unique_ptr<calls::TAudioPump> AudioPump;
-    std::unique_ptr<calls::TCallList> CallList;
-    std::unique_ptr<audio::TWaveFileOut> WaveFileOut; // the ring-tone player
+    std::unique_ptr<phone::TPhone> Phone;
+    // The phone's parts, by the names the handlers use: the client from the start, the rest from the
+    // first activation.
+    TCapi20* Capi = nullptr;
+    audio::TWaveO* WaveOut = nullptr;
+    audio::TWaveI* WaveIn = nullptr;
+    calls::TAudioPump* AudioPump = nullptr;
+    calls::TCallList* CallList = nullptr;
+    audio::TWaveFileOut* WaveFileOut = nullptr; // the ring-tone player
     std::atomic<int> errorCount{0}; // driver errors since the last working speech path (receive thread)
     int tickCount = 0;
     std::vector<uint32_t> answeredCalls; // accepted here, waiting for their connection
@@ -329,7 +339,6 @@ private:
     bool systemShutdown = false;
     bool closed = false;
     bool destroyed = false;
-    std::thread::id mainThreadId;
 
     QStringList numberHistory; // most recent first
 

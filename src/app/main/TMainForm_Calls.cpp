@@ -6,6 +6,7 @@
 #include "AudioPump.h"
 #include "CallList.h"
 #include "CallRows.h"
+#include "Phone.h"
 #include "ProfileFile.h"
 #include "TFCapi20.h"
 #include "TFWaveI.h"
@@ -55,7 +56,6 @@ void TMainForm::ConnectCallEvents() {
     connect(ui->lvCalls, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* row) {
         SelectCall(row->data(TCallRows::ColumnCaption, TCallRows::HandleRole).toUInt());
     });
-    CreateRingTonePlayer();
 }
 
 void TMainForm::CapiConnect(uint32_t handle, uint16_t notifyType) {
@@ -183,7 +183,7 @@ void TMainForm::CallRowRemoved(calls::TCall& call, const QString& caption, bool 
             this,
             [this] {
                 if (callRows->Count() == 0)
-                    CloseSoundDevices();
+                    Phone->CloseSoundDevices();
             },
             Qt::QueuedConnection);
         ui->btDisconnect->setProperty("ImageIndex", 48);

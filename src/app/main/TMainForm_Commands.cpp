@@ -7,6 +7,7 @@
 #include "CallRows.h"
 #include "EventHook.h"
 #include "NumberBox.h"
+#include "Phone.h"
 #include "ProfileFile.h"
 #include "TFCapi20.h"
 #include "TextUtil.h"
@@ -131,7 +132,7 @@ void TMainForm::btDisconnectClick() {
     const uint32_t handle = current->Handle();
     CloseAlert(handle);
     if (callRows->Count() <= 1)
-        CloseSoundDevices();
+        Phone->CloseSoundDevices();
     CallList->HangupCall(handle);
 }
 

@@ -10,6 +10,7 @@
 #include "CapiCallDriver.h"
 #include "MainEvents.h"
 #include "PasswordPrompt.h"
+#include "Phone.h"
 #include "ProfileFile.h"
 #include "StatisticsPage.h"
 #include "TFCapi20.h"
@@ -121,7 +122,7 @@ void TMainForm::CapiInfo(uint32_t handle, uint16_t InfoType, const std::string& 
     case infoDisconnectReceived:
         if (Settings.DisableLateDisconnect && call) {
             if (callRows->Count() <= 1)
-                CloseSoundDevices();
+                Phone->CloseSoundDevices();
             CallList->HangupCall(handle);
         }
         break;
@@ -221,7 +222,7 @@ void TMainForm::DriverSampleRate() {
         AudioPump->CreateBuffers();
     const auto samples = audio::SamplesOfRate(uint32_t(Settings.SampleRate)).value_or(audio::TSamples::_8kHz);
     for (audio::TWaveDevice* engine :
-         std::initializer_list<audio::TWaveDevice*>{WaveIn.get(), WaveOut.get(), WaveFileOut.get()})
+         std::initializer_list<audio::TWaveDevice*>{WaveIn, WaveOut, WaveFileOut})
         if (engine)
             engine->SetSamples(samples);
 }

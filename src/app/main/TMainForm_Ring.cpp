@@ -7,6 +7,7 @@
 #include "CallRows.h"
 #include "DesktopAlert.h"
 #include "MainEvents.h"
+#include "Phone.h"
 #include "TFCapi20.h"
 #include "TFWaveI.h"
 #include "TFWaveO.h"
@@ -24,13 +25,6 @@
 #include <vector>
 
 namespace mainform {
-
-void TMainForm::CreateRingTonePlayer() {
-    WaveFileOut = std::make_unique<audio::TWaveFileOut>();
-    // Fired on the player's threads: the window learns of it on its own thread.
-    WaveFileOut->OnOpen = [this] { PostMainMessage(this, WM_RINGTONE_STATE, 1); };
-    WaveFileOut->OnClose = [this] { PostMainMessage(this, WM_RINGTONE_STATE, 0); };
-}
 
 void TMainForm::RingNotify(uint32_t handle, const QString& callerText, int) {
     if (!Settings.DisableDesktopAlert) {
@@ -120,7 +114,7 @@ void TMainForm::AlertButtonClick(uint32_t handle, int button) {
         return;
     }
     if (callRows->Count() <= 1)
-        CloseSoundDevices();
+        Phone->CloseSoundDevices();
     CallList->HangupCall(handle);
 }
 

@@ -33,7 +33,6 @@ void TMainForm::runFirstActivation() {
     TrayIcon->setToolTip(baseName);
     setWindowTitle(baseName);
     QApplication::setApplicationName(baseName);
-    mainThreadId = std::this_thread::get_id();
     channel = std::make_unique<InstanceChannel>(this);
     // Without the channel a second start cannot hand over its call link: say so in the log.
     const QString socketPath = InstanceSocketPath(QString::fromStdString(startup.RuntimeFolder), baseName);

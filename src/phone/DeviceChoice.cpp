@@ -5,7 +5,7 @@
 #include <cctype>
 #include <filesystem>
 
-namespace mainform {
+namespace phone {
 
 std::vector<std::string> DriverCandidates(const std::string& resourcesFolder,
                                           const std::string& driverOverride) {
@@ -22,4 +22,4 @@ bool IsIsdnAdapter(const std::string& libraryPath) {
                       [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
 }
 
-} // namespace mainform
+} // namespace phone

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace mainform {
+namespace phone {
 
 inline constexpr const char* SipDriverFileName = "libkorvex.so";
 inline constexpr const char* IsdnAdapterFileName = "libcapi2032.so";
@@ -17,4 +17,4 @@ std::vector<std::string> DriverCandidates(const std::string& resourcesFolder,
 // True for the ISDN adapter (file name compared ignoring case): the program is then an ISDN telephone.
 bool IsIsdnAdapter(const std::string& libraryPath);
 
-} // namespace mainform
+} // namespace phone

@@ -1,0 +1,103 @@
+// TPhone: construction, the front ends and their notices, the shown calls, and the hand-overs from
+// other threads.
+#include "Phone.h"
+
+#include "AudioPump.h"
+#include "CapiCallDriver.h"
+#include "TFCapi20.h"
+#include "TFWaveI.h"
+#include "TFWaveO.h"
+#include "ThreadRole.h"
+#include "WaveFileOut.h"
+
+#include <algorithm>
+
+namespace phone {
+
+TPhone::TPhone(TPhoneSetup phoneSetup, const app::TMainSettings& mainSettings)
+    : setup(std::move(phoneSetup)), settings(mainSettings), capi(std::make_unique<TCapi20>()) {
+    // Voice calls only; the elements the call rows, the messages page and early media need.
+    capi->IncomingCalls = {TCIPMask::Telephony};
+    capi->InfoMsg = {TInfoMask::Cause, TInfoMask::Display, TInfoMask::UserUser, TInfoMask::Progression,
+                     TInfoMask::EarlyB3Connect};
+    capi->OnMsgHandler = [this](TCapiThread*) {
+        if (platform::CurrentThreadRole() == platform::MainThread)
+            capi->ProcessMessages();
+        else
+            setup.PostToMain(TMainNotice::DriverMessages, 0);
+    };
+}
+
+TPhone::~TPhone() = default;
+
+void TPhone::Subscribe(TPhoneEvents* front) {
+    fronts.push_back(front);
+}
+
+void TPhone::Unsubscribe(TPhoneEvents* front) {
+    std::erase(fronts, front);
+}
+
+void TPhone::notify(const std::function<void(TPhoneEvents&)>& notice) {
+    // A front end may unsubscribe while it is told.
+    const std::vector<TPhoneEvents*> now = fronts;
+    for (TPhoneEvents* front : now)
+        notice(*front);
+}
+
+void TPhone::setStatus(const std::string& text) {
+    notify([&](TPhoneEvents& front) { front.StatusChanged(text); });
+}
+
+std::vector<uint32_t>::iterator TPhone::findShown(uint32_t handle) {
+    // Found as the call list finds calls: by the low 16 bits.
+    return std::find_if(shown.begin(), shown.end(),
+                        [&](uint32_t each) { return (each & 0xFFFF) == (handle & 0xFFFF); });
+}
+
+void TPhone::AddRow(calls::TCall& call) {
+    shown.push_back(call.Handle());
+    notify([&](TPhoneEvents& front) { front.CallAdded(call); });
+}
+
+void TPhone::RefreshRow(calls::TCall& call) {
+    notify([&](TPhoneEvents& front) { front.CallChanged(call); });
+}
+
+void TPhone::RekeyRow(uint32_t oldHandle, uint32_t newHandle) {
+    if (const auto at = findShown(oldHandle); at != shown.end())
+        *at = newHandle;
+    notify([&](TPhoneEvents& front) { front.CallRekeyed(oldHandle, newHandle); });
+}
+
+void TPhone::RemoveRow(calls::TCall& call) {
+    if (const auto at = findShown(call.Handle()); at != shown.end())
+        shown.erase(at);
+    notify([&](TPhoneEvents& front) { front.CallRemoved(call); });
+}
+
+void TPhone::HandleNotice(TMainNotice notice, intptr_t parameter) {
+    CW_ASSERT_THREAD(platform::MainThread);
+    const auto direction = parameter == 0 ? calls::AudioOutput : calls::AudioInput;
+    switch (notice) {
+    case TMainNotice::AudioOpened:
+        // The call's own sound replaces the ring tone at once.
+        if (direction == calls::AudioOutput && waveFileOut)
+            waveFileOut->Stop();
+        if (audioPump)
+            audioPump->AudioOpened(direction);
+        break;
+    case TMainNotice::AudioClosed:
+        if (audioPump)
+            audioPump->AudioClosed(direction);
+        break;
+    case TMainNotice::DriverMessages:
+        capi->ProcessMessages();
+        break;
+    case TMainNotice::RingToneState:
+        notify([&](TPhoneEvents& front) { front.RingToneStateChanged(parameter == 1); });
+        break;
+    }
+}
+
+} // namespace phone

@@ -1,0 +1,101 @@
+// TPhone: the phone core that every front end drives. It owns the CAPI client, the speech engines, the
+// call list with its driver seam and audio pump, and the ring-tone player; it opens and closes the
+// telephony device and routes the speech. Qt-free.
+// Threads: everything on the main thread. What arrives elsewhere (driver messages on the receive
+// thread, the engines' opened/closed notices) goes through the owner's TPostToMain and comes back in
+// HandleNotice; received speech stays on the receive thread (OnData into the audio pump).
+#pragma once
+
+#include "CallList.h"
+#include "MainSettings.h"
+#include "PhoneEvents.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TCapi20;
+
+namespace audio {
+class TWaveFileOut;
+class TWaveI;
+class TWaveO;
+} // namespace audio
+
+namespace calls {
+class TAudioPump;
+class TCapiCallDriver;
+} // namespace calls
+
+namespace phone {
+
+struct TPhoneSetup {
+    std::string ResourcesFolder; // the driver libraries and the ring tones, with a trailing "/"
+    std::string DriverOverride;  // a developer's driver build (absolute path), else empty
+    TPostToMain PostToMain;
+};
+
+class TPhone : private calls::ICallRows {
+public:
+    // settings: the program's main settings, read when the sound devices and the device are opened.
+    TPhone(TPhoneSetup setup, const app::TMainSettings& settings);
+    ~TPhone() override;
+    TPhone(const TPhone&) = delete;
+    TPhone& operator=(const TPhone&) = delete;
+
+    // Front ends in the order they subscribed; each must unsubscribe before it goes.
+    void Subscribe(TPhoneEvents* front);
+    void Unsubscribe(TPhoneEvents* front);
+
+    TCapi20& Capi() { return *capi; }
+    // Made by CreateCalls; null before.
+    calls::TCallList* CallList() { return callList.get(); }
+    calls::TAudioPump* AudioPump() { return audioPump.get(); }
+    audio::TWaveO* WaveOut() { return waveOut.get(); }
+    audio::TWaveI* WaveIn() { return waveIn.get(); }
+    audio::TWaveFileOut* WaveFileOut() { return waveFileOut.get(); }
+
+    // The speech engines on the chosen devices, the call list with its pump, the ring-tone player.
+    void CreateCalls();
+    void ApplySoundDevices();
+    void CloseSoundDevices();
+
+    // Closes everything, opens the first driver library that registers and sends the start-up
+    // requests; false when none opened.
+    bool OpenDevice();
+    // Hangs up every shown call, empties the call list, closes the device and both sound devices.
+    void CloseAll();
+    // Handles of the shown calls, in the order they appeared.
+    const std::vector<uint32_t>& ShownCalls() const { return shown; }
+
+    // A notice that TPostToMain queued (main thread).
+    void HandleNotice(TMainNotice notice, intptr_t parameter);
+
+private:
+    // The call list's rows: the phone keeps their handles and tells the front ends.
+    void AddRow(calls::TCall& call) override;
+    void RefreshRow(calls::TCall& call) override;
+    void RekeyRow(uint32_t oldHandle, uint32_t newHandle) override;
+    void RemoveRow(calls::TCall& call) override;
+
+    std::vector<uint32_t>::iterator findShown(uint32_t handle);
+    void notify(const std::function<void(TPhoneEvents&)>& notice);
+    void setStatus(const std::string& text);
+
+    TPhoneSetup setup;
+    const app::TMainSettings& settings;
+    std::vector<TPhoneEvents*> fronts;
+    std::vector<uint32_t> shown;
+    // Declared so that the list (which uses the pump and the driver seam) goes first, the engines and
+    // the client last.
+    std::unique_ptr<TCapi20> capi;
+    std::unique_ptr<audio::TWaveO> waveOut;
+    std::unique_ptr<audio::TWaveI> waveIn;
+    std::unique_ptr<calls::TCapiCallDriver> callDriver;
+    std::unique_ptr<calls::TAudioPump> audioPump;
+    std::unique_ptr<calls::TCallList> callList;
+    std::unique_ptr<audio::TWaveFileOut> waveFileOut;
+};
+
+} // namespace phone

@@ -1,0 +1,56 @@
+// TPhone: opening the telephony device (the SIP driver, else the ISDN adapter), the mode it reports,
+// the start-up requests, and close-all.
+#include "Phone.h"
+
+#include "DeviceChoice.h"
+#include "TFCapi20.h"
+#include "TFWaveI.h"
+#include "TFWaveO.h"
+#include "ThreadRole.h"
+
+namespace phone {
+
+bool TPhone::OpenDevice() {
+    CW_ASSERT_THREAD(platform::MainThread);
+    CloseAll();
+    setStatus("opening device...");
+    std::string opened;
+    for (const auto& path : DriverCandidates(setup.ResourcesFolder, setup.DriverOverride)) {
+        if (capi->OpenDevice(path)) {
+            opened = path;
+            break;
+        }
+    }
+    if (opened.empty()) {
+        setStatus("error opening device");
+        return false;
+    }
+    setStatus(IsIsdnAdapter(opened) ? "CAPI mode active" : "SIP mode active");
+    // LISTEN_REQ starts the SIP registration; the driver answers the rate request with the rate it uses.
+    capi->SetDChannelTrace(settings.DebugEnabled);
+    capi->ListenRequest();
+    capi->SetSampleRate(static_cast<uint16_t>(settings.SampleRate), false);
+    // Once the services are known the status GetSupplementServicesNotify restores a stored conference.
+    capi->GetSupportedServices(capi->Controller);
+    return true;
+}
+
+void TPhone::CloseAll() {
+    CW_ASSERT_THREAD(platform::MainThread);
+    if (callList) {
+        while (!shown.empty()) {
+            // A refused clearing request removes the call at once: drop only what is left.
+            const uint32_t handle = shown.front();
+            callList->HangupCall(handle);
+            if (const auto at = findShown(handle); at != shown.end()) {
+                shown.erase(at);
+                notify([&](TPhoneEvents& front) { front.CallDropped(handle); });
+            }
+        }
+        callList->ClearAll();
+    }
+    capi->CloseDevice();
+    CloseSoundDevices();
+}
+
+} // namespace phone

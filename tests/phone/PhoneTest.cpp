@@ -1,0 +1,204 @@
+// The phone core against the scripted CAPI driver: which driver library the device opening takes and the
+// mode it reports, the start-up requests in their order, re-opening, the hand-over of driver messages to
+// the main thread, and close-all.
+#include "Phone.h"
+#include "DeviceChoice.h"
+#include "ScriptedCapiDriver.h"
+#include "TFCapi20.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+
+namespace {
+
+// Records what the phone tells a front end.
+class TRecorder : public phone::TPhoneEvents {
+public:
+    void StatusChanged(const std::string& text) override { Statuses.push_back(text); }
+    void CallAdded(calls::TCall& call) override { Added.push_back(call.Handle()); }
+    void CallDropped(uint32_t handle) override { Dropped.push_back(handle); }
+    std::vector<std::string> Statuses;
+    std::vector<uint32_t> Added, Dropped;
+};
+
+class PhoneTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/cw-phone-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        resources = std::string(pattern) + "/";
+        driver->SetResponder(scripted::ConfirmRequests());
+    }
+    void TearDown() override {
+        if (phone)
+            phone->Unsubscribe(&recorder);
+        phone.reset();
+        std::filesystem::remove_all(resources);
+    }
+
+    void PlaceDriverAs(const char* fileName) {
+        std::filesystem::create_symlink(scripted::DriverPath(), resources + fileName);
+    }
+    phone::TPhone& Phone(std::string driverOverride = {}) {
+        phone::TPhoneSetup setup{resources, std::move(driverOverride),
+                                 [this](phone::TMainNotice notice, intptr_t parameter) {
+                                     std::lock_guard lock(postLock);
+                                     posted.emplace_back(notice, parameter);
+                                 }};
+        phone = std::make_unique<phone::TPhone>(std::move(setup), settings);
+        phone->Subscribe(&recorder);
+        return *phone;
+    }
+    // The main thread's part: hands the posted notices to the phone until `done` holds.
+    template <typename Predicate> bool HandNoticesUntil(Predicate done) {
+        for (int i = 0; i < 500 && !done(); ++i) {
+            driver->WaitUntilFetched(std::chrono::milliseconds(10));
+            std::deque<std::pair<phone::TMainNotice, intptr_t>> now;
+            {
+                std::lock_guard lock(postLock);
+                now.swap(posted);
+            }
+            for (auto [notice, parameter] : now)
+                phone->HandleNotice(notice, parameter);
+        }
+        return done();
+    }
+
+    scripted::TScriptedDriver driver{scripted::DriverPath()};
+    app::TMainSettings settings;
+    TRecorder recorder;
+    std::string resources;
+    std::unique_ptr<phone::TPhone> phone;
+    std::mutex postLock;
+    std::deque<std::pair<phone::TMainNotice, intptr_t>> posted;
+};
+
+} // namespace
+
+TEST_F(PhoneTest, DriverLibraryCandidatesAndTheModeTheyGive) {
+    struct Case {
+        std::vector<const char*> placed;
+        bool registers;
+        bool developerBuild;
+        const char* status;
+        int registrations;
+    };
+    const Case cases[] = {
+        {{"libkorvex.so", "libcapi2032.so"}, true, false, "SIP mode active", 1}, // the SIP driver first
+        {{"libcapi2032.so"}, true, false, "CAPI mode active", 1},
+        {{}, true, true, "SIP mode active", 1}, // a developer's build by its absolute path
+        {{"libkorvex.so"}, false, false, "error opening device", 1}, // the adapter is missing
+        {{}, true, false, "error opening device", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status + std::string(c.developerBuild ? " (developer build)" : ""));
+        TearDown();
+        SetUp();
+        driver->Reset();
+        driver->SetResponder(scripted::ConfirmRequests());
+        for (const char* name : c.placed)
+            PlaceDriverAs(name);
+        if (!c.registers)
+            driver->SetRegisterResult(0x1008, 0);
+        recorder.Statuses.clear();
+        EXPECT_EQ(Phone(c.developerBuild ? scripted::DriverPath() : "").OpenDevice(),
+                  std::string(c.status) != "error opening device");
+        EXPECT_EQ(recorder.Statuses, (std::vector<std::string>{"opening device...", c.status}));
+        EXPECT_EQ(driver->Calls(scripted::Call::Register), c.registrations);
+    }
+    EXPECT_EQ(phone::DriverCandidates("/res/", "relative/libkorvex.so").front(), "/res/libkorvex.so");
+    EXPECT_EQ(phone::DriverCandidates("/res/", "").back(), "/res/libcapi2032.so");
+    EXPECT_TRUE(phone::IsIsdnAdapter("/x/LibCapi2032.SO"));
+    EXPECT_FALSE(phone::IsIsdnAdapter("/x/libkorvex.so"));
+}
+
+TEST_F(PhoneTest, OpeningAgainClosesFirstAndRegistersAnewAfterAFailure) {
+    PlaceDriverAs("libkorvex.so");
+    driver->SetRegisterResult(0x1008, 0);
+    auto& phone = Phone();
+    EXPECT_FALSE(phone.OpenDevice());
+    driver->SetRegisterResult(0, 1);
+    EXPECT_TRUE(phone.OpenDevice());
+    EXPECT_TRUE(phone.OpenDevice());
+    EXPECT_EQ(recorder.Statuses.back(), "SIP mode active");
+    EXPECT_EQ(driver->Calls(scripted::Call::Release), 1);
+    EXPECT_EQ(driver->Calls(scripted::Call::Register), 3); // the refused one counts
+}
+
+TEST_F(PhoneTest, StartUpRequestsFollowTheOpeningInOrder) {
+    settings.DebugEnabled = true;
+    settings.SampleRate = 32000;
+    PlaceDriverAs("libkorvex.so");
+    driver->SetManufacturer("KORVEX SIP");
+    std::array<uint8_t, 64> twoControllers{};
+    twoControllers[0] = 2;
+    driver->SetProfile(0, twoControllers);
+    std::array<uint8_t, 64> supplementaryServices{};
+    supplementaryServices[4] = 0x10;
+    driver->SetProfile(1, supplementaryServices);
+    ASSERT_TRUE(Phone().OpenDevice());
+
+    // LISTEN_REQ: controller, info mask, CIP mask. Manufacturer: controller, "KORV", function, data.
+    // FACILITY_REQ: controller, selector, parameter.
+    struct Seen {
+        uint8_t Command;
+        uint32_t Controller;
+        std::vector<uint8_t> Rest;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    for (const auto& put : driver->Puts()) {
+        const uint8_t command = scripted::CommandOf(put);
+        if (command == 0x05)
+            seen.push_back({command, scripted::DwordAt(put, 8), {put.begin() + 12, put.begin() + 20}});
+        else if (command == 0xFF || command == 0x80)
+            seen.push_back({command, scripted::DwordAt(put, 8), {put.begin() + 12, put.end()}});
+    }
+    // Cause, display, user-user, progression, early B3; telephony.
+    const std::vector<uint8_t> listen = {0x1D, 0x02, 0, 0, 0x12, 0x00, 0x01, 0x00};
+    const std::vector<uint8_t> traceOn = {'K', 'O', 'R', 'V', 0, 1};
+    const std::vector<uint8_t> rate32k = {'K', 'O', 'R', 'V', 5, 3, 0x00, 0x7D, 0};
+    // Supplementary services, function 0 (get supported services) with no data.
+    const std::vector<uint8_t> supportedServices = {3, 0, 3, 0, 0, 0};
+    EXPECT_EQ(seen, (std::vector<Seen>{{0xFF, 1, traceOn},
+                                       {0x05, 1, listen},
+                                       {0x05, 2, listen},
+                                       {0xFF, 1, rate32k},
+                                       {0x80, 1, supportedServices}}));
+}
+
+TEST_F(PhoneTest, DriverMessagesReachTheMainThreadAndCloseAllHangsUpAndDropsEveryCall) {
+    PlaceDriverAs("libkorvex.so");
+    auto& phone = Phone();
+    phone.CreateCalls();
+    ASSERT_TRUE(phone.OpenDevice());
+    // A driver message queued on the receive thread is dispatched once its notice is handed over.
+    std::vector<uint32_t> offered;
+    phone.Capi().OnConnect = [&](uint32_t plci, uint16_t) { offered.push_back(plci); };
+    driver->Inject({scripted::MakeMessage(
+        1, 0x02, 0x82, 7, {0x01, 0x01, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})});
+    ASSERT_TRUE(HandNoticesUntil([&] { return !offered.empty(); }));
+    EXPECT_EQ(offered, (std::vector<uint32_t>{0x101}));
+
+    phone.CallList()->AddIncoming(0x101, "200", 7, "");
+    phone.CallList()->AddIncoming(0x201, "300", 8, "");
+    EXPECT_EQ(phone.ShownCalls(), (std::vector<uint32_t>{0x101, 0x201}));
+    const size_t putsBefore = driver->Puts().size();
+    phone.CloseAll();
+
+    // Ringing calls are hung up by declining them: CONNECT_RESP with reject 3.
+    std::vector<std::pair<uint32_t, uint8_t>> declined;
+    const auto puts = driver->Puts();
+    for (size_t i = putsBefore; i < puts.size(); ++i)
+        if (scripted::CommandOf(puts[i]) == 0x02 && scripted::SubcommandOf(puts[i]) == 0x83)
+            declined.emplace_back(scripted::DwordAt(puts[i], 8), puts[i][12]);
+    EXPECT_EQ(declined, (std::vector<std::pair<uint32_t, uint8_t>>{{0x101, 3}, {0x201, 3}}));
+    EXPECT_EQ(recorder.Dropped, (std::vector<uint32_t>{0x101, 0x201}));
+    EXPECT_TRUE(phone.ShownCalls().empty());
+    EXPECT_EQ(phone.CallList()->Count(), 0u);
+    EXPECT_EQ(driver->Calls(scripted::Call::Release), 1);
+}
