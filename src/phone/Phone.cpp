@@ -26,6 +26,7 @@ TPhone::TPhone(TPhoneSetup phoneSetup, const app::TMainSettings& mainSettings)
         else
             setup.PostToMain(TMainNotice::DriverMessages, 0);
     };
+    connectCallEvents();
 }
 
 TPhone::~TPhone() = default;
@@ -71,6 +72,7 @@ void TPhone::RekeyRow(uint32_t oldHandle, uint32_t newHandle) {
 }
 
 void TPhone::RemoveRow(calls::TCall& call) {
+    std::erase(answeredCalls, call.Handle() & 0xFFFF);
     if (const auto at = findShown(call.Handle()); at != shown.end())
         shown.erase(at);
     notify([&](TPhoneEvents& front) { front.CallRemoved(call); });
@@ -96,6 +98,11 @@ void TPhone::HandleNotice(TMainNotice notice, intptr_t parameter) {
         break;
     case TMainNotice::RingToneState:
         notify([&](TPhoneEvents& front) { front.RingToneStateChanged(parameter == 1); });
+        break;
+    case TMainNotice::DriverError:
+        notify([&](TPhoneEvents& front) { front.DriverError(int(parameter)); });
+        if (parameter >= 3)
+            CloseAll();
         break;
     }
 }

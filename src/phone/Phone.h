@@ -10,12 +10,15 @@
 #include "MainSettings.h"
 #include "PhoneEvents.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 class TCapi20;
+enum class TCallStatus;
+struct TVoIPStatistics;
 
 namespace audio {
 class TWaveFileOut;
@@ -33,6 +36,7 @@ namespace phone {
 struct TPhoneSetup {
     std::string ResourcesFolder; // the driver libraries and the ring tones, with a trailing "/"
     std::string DriverOverride;  // a developer's driver build (absolute path), else empty
+    std::string ProfileFilePath; // whose selected profile says which addresses are ours
     TPostToMain PostToMain;
 };
 
@@ -72,6 +76,31 @@ public:
     // A notice that TPostToMain queued (main thread).
     void HandleNotice(TMainNotice notice, intptr_t parameter);
 
+    // Feature switches, set by the front end: incoming calls refused with "DND"; a second incoming call
+    // refused with "Call Waiting"; ringing calls answered (at once with AutoAnswerTimeout 0).
+    void SetDoNotDisturb(bool on) { doNotDisturb = on; }
+    void SetCallWaitingOff(bool off) { callWaitingOff = off; }
+    void SetAutoAnswer(bool on) { autoAnswer = on; }
+
+    // Accepts a ringing call; a refused acceptance removes it with the reason "Error".
+    bool AcceptCall(uint32_t handle, uint16_t messageNumber, const std::string& connectedNumber);
+    // Accepted here and waiting for its connection.
+    bool IsAnswered(uint32_t handle) const;
+    // For "user@host", only the user when the host is ours (the selected profile's realm or gateway).
+    std::string NumberFromAddress(const std::string& text) const;
+    // The number, plus "\n\r" and the display text when that differs.
+    static std::string CallerText(const calls::TCall& call);
+
+    // The driver's events about calls (main thread; wired at construction).
+    void CapiConnect(uint32_t handle, uint16_t notifyType);
+    void CapiConnectActive(uint32_t handle);
+    void CapiB3Active(uint32_t handle);
+    void CapiDisconnectB3(uint32_t handle);
+    void CapiDisconnect(uint32_t handle, const std::string& reason);
+    void CapiAutoAnswer(uint32_t handle);
+    void CapiStatus(uint32_t handle, TCallStatus status);
+    void CapiStatistics(uint32_t handle, const TVoIPStatistics& record);
+
 private:
     // The call list's rows: the phone keeps their handles and tells the front ends.
     void AddRow(calls::TCall& call) override;
@@ -82,11 +111,18 @@ private:
     std::vector<uint32_t>::iterator findShown(uint32_t handle);
     void notify(const std::function<void(TPhoneEvents&)>& notice);
     void setStatus(const std::string& text);
+    void connectCallEvents();
+    void removeWithReason(uint32_t handle, const std::string& reason);
 
     TPhoneSetup setup;
     const app::TMainSettings& settings;
     std::vector<TPhoneEvents*> fronts;
     std::vector<uint32_t> shown;
+    std::vector<uint32_t> answeredCalls; // accepted here, waiting for their connection (low 16 bits)
+    std::atomic<int> errorCount{0};      // driver errors since the last working speech path
+    bool doNotDisturb = false;
+    bool callWaitingOff = false;
+    bool autoAnswer = false;
     // Declared so that the list (which uses the pump and the driver seam) goes first, the engines and
     // the client last.
     std::unique_ptr<TCapi20> capi;

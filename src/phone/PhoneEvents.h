@@ -28,6 +28,20 @@ public:
     virtual void CallDropped(uint32_t /*handle*/) {}
     // The ring-tone player opened (true) or closed its device.
     virtual void RingToneStateChanged(bool /*opened*/) {}
+    // A call rings here: the driver has been told; the user is to be alerted. callerText: the number,
+    // then "\n\r" and the display text when that differs; pictureIndex: the contact's picture or -1.
+    virtual void CallRinging(uint32_t /*handle*/, const std::string& /*callerText*/, int /*pictureIndex*/) {}
+    // A ringing call was accepted here; it becomes the current call.
+    virtual void CallAccepted(uint32_t /*handle*/) {}
+    // The call is connected; its speech path came up (the devices may have failed to open).
+    virtual void CallConnected(uint32_t /*handle*/) {}
+    virtual void SpeechPathUp(uint32_t /*handle*/) {}
+    // The driver cleared the call with this reason; it is removed right after.
+    virtual void CallClearing(uint32_t /*handle*/, const std::string& /*reason*/) {}
+    // The controller's supplementary services are known (after the device opened).
+    virtual void ServicesKnown() {}
+    // The driver reported its count-th fatal error in a row; from the third the phone closes everything.
+    virtual void DriverError(int /*count*/) {}
 };
 
 // What other threads hand to the main thread, numbered as the window messages that carry them there.
@@ -35,6 +49,7 @@ enum class TMainNotice : int {
     AudioOpened = 0x401,    // parameter: 0 output, 1 input
     AudioClosed = 0x402,    // parameter: 0 output, 1 input
     DriverMessages = 0x404, // driver messages wait in the queue
+    DriverError = 0x405,    // parameter: driver errors since the last working speech path
     RingToneState = 0x406,  // parameter: 1 opened, 0 closed
 };
 

@@ -6,7 +6,7 @@
 #include "CallList.h"
 #include "CapiCallDriver.h"
 #include "CapiTypes.h"
-#include "ScriptedCapiDriver.h"
+#include "ScriptedIndications.h"
 #include "TFCapi20.h"
 
 #include <gtest/gtest.h>
@@ -24,18 +24,9 @@ namespace callstest {
 using namespace std::chrono_literals;
 using scripted::Message;
 
-inline std::vector<uint8_t> Dword(uint32_t v) {
-    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-}
-inline std::vector<uint8_t> Word(uint16_t v) {
-    return {uint8_t(v), uint8_t(v >> 8)};
-}
-inline std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
-    std::vector<uint8_t> all;
-    for (const auto& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
+using scripted::Dword;
+using scripted::Join;
+using scripted::Word;
 inline uint16_t WordAt(const Message& m, size_t offset) {
     return m.size() >= offset + 2 ? uint16_t(m[offset] | m[offset + 1] << 8) : 0;
 }

@@ -7,16 +7,20 @@
 
 #include "CallRows.h"
 #include "DesktopAlert.h"
-#include "ScriptedCapiDriver.h"
+#include "ScriptedIndications.h"
 
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 
 #include <filesystem>
 
+using scripted::Dword;
+using scripted::Join;
+using scripted::Struct;
+
 class CallEventsTest : public MainFormTest {
 protected:
-    using Bytes = std::vector<uint8_t>;
+    using Bytes = scripted::Message;
 
     static constexpr int StateImageRole = mainform::TCallRows::StateImageRole;
 
@@ -37,43 +41,17 @@ protected:
         lvCalls = Child<QTreeWidget>(form.get(), "lvCalls");
     }
 
-    static Bytes Dword(uint32_t v) {
-        return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    }
-    static Bytes Struct(const std::string& text, Bytes head = {}) {
-        Bytes s(1 + head.size() + text.size());
-        s[0] = uint8_t(head.size() + text.size());
-        std::copy(text.begin(), text.end(), std::copy(head.begin(), head.end(), s.begin() + 1));
-        return s;
-    }
-    static Bytes Join(std::initializer_list<Bytes> parts) {
-        Bytes all;
-        for (const Bytes& p : parts)
-            all.insert(all.end(), p.begin(), p.end());
-        return all;
-    }
     void Indicate(uint8_t command, const Bytes& parameters) {
         driver->Inject({scripted::MakeMessage(1, command, 0x82, ++number, parameters)});
     }
-
-    // CONNECT_IND: voice, the called number, the caller's number and optional name (calling subaddress).
     void Offer(uint32_t plci, const std::string& calling, const std::string& called = "100",
                const std::string& name = "") {
-        Indicate(0x02, Join({Dword(plci),
-                             {16, 0},
-                             Struct(called, {0x80}),
-                             Struct(calling, {0x00, 0x80}),
-                             {0},
-                             name.empty() ? Bytes{0} : Struct(name, {0x80}),
-                             {0},
-                             {0},
-                             {0},
-                             {0}}));
+        driver->Inject({scripted::ConnectIndication(++number, plci, calling, called, name)});
     }
-    void Active(uint32_t plci) { Indicate(0x03, Join({Dword(plci), {0, 0, 0}})); }
-    void B3Active(uint32_t ncci) { Indicate(0x83, Join({Dword(ncci), {0}})); }
+    void Active(uint32_t plci) { driver->Inject({scripted::ConnectActiveIndication(++number, plci)}); }
+    void B3Active(uint32_t ncci) { driver->Inject({scripted::ConnectB3ActiveIndication(++number, ncci)}); }
     void Clear(uint32_t plci, uint16_t reason = 0x3490) {
-        Indicate(0x04, Join({Dword(plci), {uint8_t(reason), uint8_t(reason >> 8)}}));
+        driver->Inject({scripted::DisconnectIndication(++number, plci, reason)});
     }
 
     // The put messages of one command and subcommand.

@@ -1,6 +1,6 @@
-// Incoming calls through the main window on the scripted driver: rows, desktop alerts, answering,
-// refusals, auto answer, the caller giving up, speech devices that cannot open, driver errors, and the
-// driver's password prompt and neighbours.
+// Incoming calls through the main window on the scripted driver: rows, desktop alerts, answering, auto
+// answer, the caller giving up, speech devices that cannot open, driver errors, and the driver's
+// password prompt and neighbours. Refusals are the phone core's (tests/phone).
 #include "CallEventsFixture.h"
 
 #include "IniFile.h"
@@ -83,53 +83,6 @@ TEST_F(CallEventsTest, CallerGivingUpLeavesAMissedCallUnlessAnsweredElsewhere) {
         EXPECT_EQ(form->MissedCallMarks(), c.Missed);
         EXPECT_TRUE(WaitForLog("Call row removed: 555 ("));
     }
-}
-
-TEST_F(CallEventsTest, RefusedCallsAreDeclinedWithTheirReasonAndNeverRing) {
-    StartOpened();
-    auto* dnd = Child<QToolButton>(form.get(), "btDND");
-    auto* waiting = Child<QToolButton>(form.get(), "btCallWaiting");
-
-    // Do not disturb.
-    dnd->click();
-    Offer(0x101, "555");
-    EXPECT_TRUE(WaitForLog("Call row removed: 555 (DND)"));
-    dnd->click();
-
-    // Call waiting off: the second call goes, the first keeps ringing.
-    Offer(0x201, "201");
-    ASSERT_TRUE(WaitForRows({"201"}));
-    waiting->click();
-    Offer(0x301, "301");
-    EXPECT_TRUE(WaitForLog("Call row removed: 301 (Call Waiting)"));
-    EXPECT_EQ(Captions(), QStringList{"201"});
-    EXPECT_TRUE(Responses(0x201).empty());
-    waiting->click();
-    Clear(0x201);
-    ASSERT_TRUE(WaitForRows({}));
-
-    // A call from the number being dialled right now.
-    Child<QComboBox>(form.get(), "cbNumber")->setEditText("777");
-    form->btConnectClick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Puts(0x02, 0x80).empty(); }));
-    Offer(0x401, "777");
-    EXPECT_TRUE(WaitForLog("Call row removed: 777 (DND)"));
-
-    for (uint32_t plci : {0x101u, 0x301u, 0x401u}) {
-        SCOPED_TRACE(plci);
-        EXPECT_EQ(Alerted(plci), 0u);
-        ASSERT_EQ(Responses(plci).size(), 1u);
-        EXPECT_NE(Responses(plci)[0], 0);
-    }
-    EXPECT_EQ(ShownAlert() ? ShownAlert()->Tag() : 0u, 0u);
-}
-
-TEST_F(CallEventsTest, IncomingCallWhoseMessageNumberLooksLikeAConfirmationStillRings) {
-    StartOpened();
-    number = 0x80; // the next indication carries 0x81, the notify type of a confirmed dial
-    Offer(0x101, "555");
-    ASSERT_TRUE(WaitForRows({"555"}));
-    EXPECT_EQ(Alerted(0x101), 1u);
 }
 
 TEST_F(CallEventsTest, AutoAnswerAcceptsAtOnceOrAfterItsTimeOut) {

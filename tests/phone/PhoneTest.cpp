@@ -1,9 +1,9 @@
 // The phone core against the scripted CAPI driver: which driver library the device opening takes and the
 // mode it reports, the start-up requests in their order, re-opening, the hand-over of driver messages to
-// the main thread, and close-all.
+// the main thread, close-all, incoming calls refused or rung, auto answer, and driver errors.
 #include "Phone.h"
 #include "DeviceChoice.h"
-#include "ScriptedCapiDriver.h"
+#include "ScriptedIndications.h"
 #include "TFCapi20.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -21,8 +22,13 @@ public:
     void StatusChanged(const std::string& text) override { Statuses.push_back(text); }
     void CallAdded(calls::TCall& call) override { Added.push_back(call.Handle()); }
     void CallDropped(uint32_t handle) override { Dropped.push_back(handle); }
+    void CallRemoved(calls::TCall& call) override { Removed.emplace_back(call.Handle(), call.Reason()); }
+    void CallRinging(uint32_t handle, const std::string&, int) override { Ringing.push_back(handle); }
+    void DriverError(int count) override { Errors.push_back(count); }
     std::vector<std::string> Statuses;
-    std::vector<uint32_t> Added, Dropped;
+    std::vector<uint32_t> Added, Dropped, Ringing;
+    std::vector<std::pair<uint32_t, std::string>> Removed;
+    std::vector<int> Errors;
 };
 
 class PhoneTest : public testing::Test {
@@ -44,7 +50,7 @@ protected:
         std::filesystem::create_symlink(scripted::DriverPath(), resources + fileName);
     }
     phone::TPhone& Phone(std::string driverOverride = {}) {
-        phone::TPhoneSetup setup{resources, std::move(driverOverride),
+        phone::TPhoneSetup setup{resources, std::move(driverOverride), resources + "korvex.ini",
                                  [this](phone::TMainNotice notice, intptr_t parameter) {
                                      std::lock_guard lock(postLock);
                                      posted.emplace_back(notice, parameter);
@@ -53,10 +59,13 @@ protected:
         phone->Subscribe(&recorder);
         return *phone;
     }
-    // The main thread's part: hands the posted notices to the phone until `done` holds.
+    // The main thread's part: hands the posted notices to the phone until `done` holds. The limit only
+    // keeps a broken run from hanging; a loaded machine may take seconds.
     template <typename Predicate> bool HandNoticesUntil(Predicate done) {
-        for (int i = 0; i < 500 && !done(); ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < end) {
             driver->WaitUntilFetched(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             std::deque<std::pair<phone::TMainNotice, intptr_t>> now;
             {
                 std::lock_guard lock(postLock);
@@ -200,5 +209,119 @@ TEST_F(PhoneTest, DriverMessagesReachTheMainThreadAndCloseAllHangsUpAndDropsEver
     EXPECT_EQ(recorder.Dropped, (std::vector<uint32_t>{0x101, 0x201}));
     EXPECT_TRUE(phone.ShownCalls().empty());
     EXPECT_EQ(phone.CallList()->Count(), 0u);
+    EXPECT_EQ(driver->Calls(scripted::Call::Release), 1);
+}
+
+namespace {
+
+// A phone with its calls, on an opened scripted driver.
+class PhoneCallsTest : public PhoneTest {
+protected:
+    void SetUp() override {
+        PhoneTest::SetUp();
+        PlaceDriverAs("libkorvex.so");
+        Phone().CreateCalls();
+        ASSERT_TRUE(phone->OpenDevice());
+    }
+    void Indicate(const scripted::Message& message) {
+        const size_t before = driver->Puts().size();
+        driver->Inject({message});
+        // Dispatched once the phone has answered it (an alert, a response) or the queue is empty.
+        HandNoticesUntil([&] { return driver->Puts().size() > before && driver->Pending() == 0; });
+    }
+    void Offer(uint32_t plci, const std::string& calling, uint16_t number = 0) {
+        Indicate(scripted::ConnectIndication(number ? number : ++lastNumber, plci, calling));
+    }
+    // The reject word of each CONNECT_RESP for a PLCI: 0 accepts.
+    std::vector<int> Responses(uint32_t plci) const {
+        std::vector<int> rejects;
+        for (const auto& m : driver->Puts())
+            if (scripted::CommandOf(m) == 0x02 && scripted::SubcommandOf(m) == 0x83 &&
+                scripted::DwordAt(m, 8) == plci)
+                rejects.push_back(m[12] | m[13] << 8);
+        return rejects;
+    }
+    size_t Alerted(uint32_t plci) const {
+        size_t n = 0;
+        for (const auto& m : driver->Puts())
+            n += scripted::CommandOf(m) == 0x01 && scripted::SubcommandOf(m) == 0x80 &&
+                 scripted::DwordAt(m, 8) == plci;
+        return n;
+    }
+    uint16_t lastNumber = 0;
+};
+
+} // namespace
+
+TEST_F(PhoneCallsTest, RefusedCallsAreDeclinedWithTheirReasonAndNeverRing) {
+    // Do not disturb.
+    phone->SetDoNotDisturb(true);
+    Offer(0x101, "555");
+    phone->SetDoNotDisturb(false);
+
+    // Call waiting off: the second call goes, the first keeps ringing.
+    Offer(0x201, "201");
+    phone->SetCallWaitingOff(true);
+    Offer(0x301, "301");
+    EXPECT_EQ(phone->ShownCalls(), std::vector<uint32_t>{0x201});
+    EXPECT_TRUE(Responses(0x201).empty());
+    phone->SetCallWaitingOff(false);
+    Indicate(scripted::DisconnectIndication(++lastNumber, 0x201));
+
+    // A call from the number being dialled right now.
+    ASSERT_TRUE(phone->CallList()->DialCall("777", "100"));
+    Offer(0x401, "777");
+
+    EXPECT_EQ(
+        recorder.Removed,
+        (std::vector<std::pair<uint32_t, std::string>>{
+            {0x101, "DND"}, {0x301, "Call Waiting"}, {0x201, "16:Normal call clearing"}, {0x401, "DND"}}));
+    for (uint32_t plci : {0x101u, 0x301u, 0x401u}) {
+        SCOPED_TRACE(plci);
+        EXPECT_EQ(Alerted(plci), 0u);
+        ASSERT_EQ(Responses(plci).size(), 1u);
+        EXPECT_NE(Responses(plci)[0], 0);
+    }
+    EXPECT_EQ(recorder.Ringing, std::vector<uint32_t>{0x201});
+}
+
+TEST_F(PhoneCallsTest, IncomingCallWhoseMessageNumberLooksLikeAConfirmationStillRings) {
+    Offer(0x101, "555", 0x81); // the notify type of a confirmed dial
+    EXPECT_EQ(phone->ShownCalls(), std::vector<uint32_t>{0x101});
+    EXPECT_EQ(Alerted(0x101), 1u);
+    EXPECT_EQ(recorder.Ringing, std::vector<uint32_t>{0x101});
+}
+
+TEST_F(PhoneCallsTest, AutoAnswerWithoutTimeOutAcceptsWithoutRinging) {
+    settings.AutoAnswerTimeout = 0;
+    phone->SetAutoAnswer(true);
+    Offer(0x101, "555");
+    EXPECT_EQ(Responses(0x101), std::vector<int>{0});
+    EXPECT_EQ(Alerted(0x101), 0u);
+    EXPECT_TRUE(recorder.Ringing.empty());
+    EXPECT_TRUE(phone->IsAnswered(0x101));
+}
+
+TEST_F(PhoneCallsTest, ThirdDriverErrorClosesEverythingUnlessASpeechPathCameInBetween) {
+    Offer(0x101, "555");
+    auto fail = [&] {
+        const size_t before = recorder.Errors.size();
+        driver->FailCall(scripted::Call::GetMessage, 0x1108);
+        driver->Inject({scripted::ConnectActiveIndication(++lastNumber, 0x999)}); // wakes the receive thread
+        ASSERT_TRUE(HandNoticesUntil([&] { return recorder.Errors.size() > before; }));
+    };
+    fail();
+    fail();
+    // A working speech path ends the run of errors.
+    ASSERT_TRUE(phone->AcceptCall(0x101, 1, {}));
+    Indicate(scripted::ConnectActiveIndication(++lastNumber, 0x101));
+    Indicate(scripted::ConnectB3ActiveIndication(++lastNumber, 0x10101));
+    fail();
+    fail();
+    EXPECT_EQ(phone->ShownCalls().size(), 1u);
+    EXPECT_EQ(driver->Calls(scripted::Call::Release), 0);
+    fail();
+    EXPECT_EQ(recorder.Errors, (std::vector<int>{1, 2, 1, 2, 3}));
+    EXPECT_TRUE(phone->ShownCalls().empty());
     EXPECT_EQ(driver->Calls(scripted::Call::Release), 1);
 }

@@ -33,7 +33,7 @@ TMainForm::TMainForm(TStartup startupValues, std::unique_ptr<app::TDebugLog> deb
     : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), startup(std::move(startupValues)),
       DebugLog(debugLog ? std::move(debugLog) : std::make_unique<app::TDebugLog>(startup.BaseName)) {
     // Notices from other threads reach the phone as the window messages of their numbers.
-    phone::TPhoneSetup phoneSetup{startup.ResourcesFolder, startup.DriverOverride,
+    phone::TPhoneSetup phoneSetup{startup.ResourcesFolder, startup.DriverOverride, startup.ProfileFilePath(),
                                   [this](phone::TMainNotice notice, intptr_t parameter) {
                                       PostMainMessage(this, MessageType(int(notice)), parameter);
                                   }};
@@ -160,10 +160,8 @@ void TMainForm::handleMessage(QEvent::Type type, qintptr wParam) {
     if (type == WM_INTERPROCESS)
         WMInterProcess();
     else if (type == WM_CAPI_MESSAGES || type == WM_AUDIO_OPENED || type == WM_AUDIO_CLOSED ||
-             type == WM_RINGTONE_STATE)
+             type == WM_CAPI_ERROR || type == WM_RINGTONE_STATE)
         Phone->HandleNotice(phone::TMainNotice(type - QEvent::User), wParam);
-    else if (type == WM_CAPI_ERROR)
-        WMCapiError(int(wParam));
     // The device-change and editor messages get their handlers with their subsystems.
 }
 

@@ -211,11 +211,8 @@ private:
     void CapiInfo(uint32_t PLCI_NCCI, uint16_t InfoType, const std::string& InfoStr);
     void CapiSMS(const std::string& Name, const std::string& Number, const std::string& Msg, bool IsUTF8);
     void CapiMWI(uint32_t NumberOfMessages, const std::string& ControllingNumber);
-    void CapiStatus(uint32_t PLCI_NCCI, TCallStatus Status);
-    void CapiStatistics(uint32_t PLCI_NCCI, const TVoIPStatistics& Statistics);
     void CapiMDNS(uint32_t TTL, const std::string& URI, const std::string& Host, const std::string& Software);
-    void CapiError();
-    void WMCapiError(int count);
+    void DriverError(int count) override;
     void CapiThreadName(uint32_t ThreadID, const std::string& ThreadName);
     void ShowRegistration(const QString& text);
     void ShowTlsStatus(const std::string& text);
@@ -223,19 +220,15 @@ private:
     void PasswordPrompt(const std::string& prompt);
     void SavePromptedPassword();
     void ConnectCallEvents();
-    void CapiConnect(uint32_t PLCI_NCCI, uint16_t NotifyType);
-    void CapiConnectActive(uint32_t PLCI_NCCI);
-    void CapiB3Active(uint32_t PLCI_NCCI);
-    void CapiDisconnectB3(uint32_t PLCI_NCCI);
-    void CapiDisconnect(uint32_t PLCI_NCCI, const std::string& Reason);
-    void CapiAutoAnswer(uint32_t PLCI_NCCI);
+    void CallRinging(uint32_t handle, const std::string& callerText, int pictureIndex) override;
+    void CallAccepted(uint32_t handle) override;
+    void CallConnected(uint32_t handle) override;
+    void SpeechPathUp(uint32_t handle) override;
+    void CallClearing(uint32_t handle, const std::string& reason) override;
+    void ServicesKnown() override;
     void ShowCall(calls::TCall& call);
     void CallRowRemoved(calls::TCall& call, const QString& caption, bool wasCurrent);
-    void RemoveWithReason(uint32_t handle, const std::string& reason);
     void SetMissedCallMarks();
-    std::string NumberFromAddress(const std::string& text) const;
-    // Number, plus "\n\r" and the display text when that differs.
-    static QString CallerText(const calls::TCall& call);
     // The desktop alert, the ring tone and the beep of a ringing call.
     void RingNotify(uint32_t handle, const QString& callerText, int pictureIndex);
     void StartRingTone();
@@ -288,9 +281,6 @@ private:
     QMenu* popupDial = nullptr;
     QMenu* popupCalls = nullptr;
 
-    // Accepts a ringing call; a refused acceptance removes it with the reason "Error".
-    bool AcceptCall(uint32_t handle, uint16_t messageNumber, const std::string& connectedNumber);
-
     static constexpr int timerPeriodMs = 1000;
     static constexpr int debugPageLines = 8192;
 
@@ -313,10 +303,7 @@ private:
     calls::TAudioPump* AudioPump = nullptr;
     calls::TCallList* CallList = nullptr;
     audio::TWaveFileOut* WaveFileOut = nullptr; // the ring-tone player
-    std::atomic<int> errorCount{0}; // driver errors since the last working speech path (receive thread)
     int tickCount = 0;
-    std::vector<uint32_t> answeredCalls; // accepted here, waiting for their connection
-    bool isAnswered(uint32_t handle) const;
     // The first ringing call as the timer last found it.
     uint32_t ringHandle = 0;
     QString ringText;

@@ -1,6 +1,6 @@
-// TMainForm: the driver events about calls (incoming, connected, speech path up and down, cleared,
-// answer requests), the call rows they show and remove, and selecting a call. Main thread (the client
-// dispatches there).
+// TMainForm: what the window shows of the phone's calls: the alert of a ringing call, the missed-call
+// marks, the rows as they come and go, the speech devices that failed, and selecting a call. Main
+// thread (the phone's notices come there).
 #include "TMainForm.h"
 
 #include "AudioPump.h"
@@ -21,34 +21,12 @@
 namespace mainform {
 namespace {
 
-constexpr uint16_t connectConfirmed = 0x81; // NotifyType of a successful CONNECT_CONF
 // Clearing reasons that mean the user did not miss the call.
 constexpr const char* answeredElsewhere[] = {"another application got that call",
                                              "26:Non-selected user clearing"};
-// A home router reachable under a local name and an alternate one: addresses at either are ours.
-constexpr const char* routerLocalName = "router.lan";
-constexpr const char* routerAlternateName = "router.home";
-
-// The host of a configured server: before a "|" (a second entry) and before a ":" (a port).
-QString hostOf(const std::string& setting) {
-    return QString::fromStdString(setting).section('|', 0, 0).section(':', 0, 0).trimmed();
-}
-
 } // namespace
 
 void TMainForm::ConnectCallEvents() {
-    Capi->OnConnect = [this](uint32_t handle, uint16_t notifyType) { CapiConnect(handle, notifyType); };
-    Capi->OnConnectActive = [this](uint32_t handle, uint16_t) { CapiConnectActive(handle); };
-    Capi->OnB3Active = [this](uint32_t handle, uint16_t) { CapiB3Active(handle); };
-    Capi->OnDisconnectB3 = [this](uint32_t handle, uint16_t) { CapiDisconnectB3(handle); };
-    Capi->OnDisconnect = [this](uint32_t handle, const std::string& reason) {
-        CapiDisconnect(handle, reason);
-    };
-    Capi->OnAutoAnswer = [this](uint32_t handle, uint16_t) { CapiAutoAnswer(handle); };
-    Capi->OnStatus = [this](uint32_t handle, TCallStatus status) { CapiStatus(handle, status); };
-    Capi->OnStatistics = [this](uint32_t handle, const TVoIPStatistics& record) {
-        CapiStatistics(handle, record);
-    };
     callRows->OnRowAdded = [this](calls::TCall& call, QTreeWidgetItem*) { ShowCall(call); };
     callRows->OnRowRemoved = [this](calls::TCall& call, const QString& caption, bool wasCurrent) {
         CallRowRemoved(call, caption, wasCurrent);
@@ -58,63 +36,19 @@ void TMainForm::ConnectCallEvents() {
     });
 }
 
-void TMainForm::CapiConnect(uint32_t handle, uint16_t notifyType) {
-    // An incoming call may carry the same number as its message number: the slot tells them apart.
-    if (notifyType == connectConfirmed && !Capi->IsIncoming(handle)) {
-        CallList->AssignPLCI(handle);
-        return;
-    }
-    std::erase(answeredCalls, handle & 0xFFFF); // the handle is new to us, whatever used it before
-    const std::string rawNumber = Capi->CallingPartyNumber();
-    calls::TCallRef call = CallList->AddIncoming(handle, NumberFromAddress(rawNumber), notifyType,
-                                                 Capi->CallingSubPartyNumber());
-    const QString callerText = CallerText(*call);
-    const int picture = call->PictureIndex;
-    // Refused: do-not-disturb, or the call comes from the number being dialled right now.
-    if (ui->btDND->isChecked() || CallList->OutgoingTo(rawNumber))
-        RemoveWithReason(handle, "DND");
-    else if (ui->btCallWaiting->isChecked() && callRows->Count() > 1) // tag 1: call waiting off
-        RemoveWithReason(handle, "Call Waiting");
-    else if (!ui->mnuAutoAnswer->isChecked() || Settings.AutoAnswerTimeout != 0) {
-        Capi->AlertRequest(handle);
-        RingNotify(handle, callerText, picture);
-    } else {
-        AcceptCall(handle, notifyType, Capi->CalledPartyNumber());
-    }
+void TMainForm::CallRinging(uint32_t handle, const std::string& callerText, int pictureIndex) {
+    RingNotify(handle, QString::fromStdString(callerText), pictureIndex);
 }
 
-void TMainForm::RemoveWithReason(uint32_t handle, const std::string& reason) {
-    CallList->SetReasonForCall(handle, reason);
-    CallList->HangupCall(handle);
-    CallList->RemoveCall(handle, reason);
-}
-
-bool TMainForm::AcceptCall(uint32_t handle, uint16_t messageNumber, const std::string& connectedNumber) {
-    // Answered once already (auto answer, a second click): the driver is connecting it.
-    if (isAnswered(handle))
-        return true;
-    if (Capi->ConnectResponse(handle, 0, messageNumber, connectedNumber) != 0) {
-        CallList->RemoveCall(handle, "Error");
-        return false;
-    }
-    answeredCalls.push_back(handle & 0xFFFF);
+void TMainForm::CallAccepted(uint32_t handle) {
     SelectCall(handle);
-    return true;
 }
 
-bool TMainForm::isAnswered(uint32_t handle) const {
-    return std::find(answeredCalls.begin(), answeredCalls.end(), handle & 0xFFFF) != answeredCalls.end();
-}
-
-void TMainForm::CapiConnectActive(uint32_t handle) {
-    std::erase(answeredCalls, handle & 0xFFFF);
-    CallList->ConnectActive(handle);
+void TMainForm::CallConnected(uint32_t handle) {
     CloseAlert(handle);
 }
 
-void TMainForm::CapiB3Active(uint32_t handle) {
-    errorCount = 0; // a working speech path ends a run of driver errors
-    CallList->B3Active(handle);
+void TMainForm::SpeechPathUp(uint32_t) {
     ReportSpeechDevices();
 }
 
@@ -129,22 +63,11 @@ void TMainForm::ReportSpeechDevices() {
         SetStatusText(tr("Cannot open the %1").arg(failed.join(tr(" and the "))));
 }
 
-void TMainForm::CapiDisconnectB3(uint32_t handle) {
-    CallList->B3Disconnected(handle);
-}
-
-void TMainForm::CapiDisconnect(uint32_t handle, const std::string& reason) {
+void TMainForm::CallClearing(uint32_t handle, const std::string& reason) {
     const bool elsewhere = std::find(std::begin(answeredElsewhere), std::end(answeredElsewhere), reason) !=
                            std::end(answeredElsewhere);
     if (CloseAlert(handle) && !elsewhere)
         SetMissedCallMarks();
-    CallList->RemoveCall(handle, reason);
-}
-
-void TMainForm::CapiAutoAnswer(uint32_t handle) {
-    // Only a call still ringing: the request may come late, after an answer or a rejection.
-    if (calls::TCallRef call = CallList->FindCall(handle); call && call->State() == calls::Offered)
-        AcceptCall(handle, call->MessageNumber(), {});
 }
 
 void TMainForm::SetMissedCallMarks() {
@@ -175,7 +98,6 @@ void TMainForm::ShowCall(calls::TCall& call) {
 
 void TMainForm::CallRowRemoved(calls::TCall& call, const QString& caption, bool wasCurrent) {
     LogStamped("Call row removed: " + caption + " (" + QString::fromStdString(call.Reason()) + ")");
-    std::erase(answeredCalls, call.Handle() & 0xFFFF);
     CloseAlert(call.Handle());
     if (callRows->Count() == 0) {
         // Not under the call list's lock, which the engines' threads may be waiting for.
@@ -210,32 +132,6 @@ void TMainForm::SelectCall(uint32_t handle) {
     CallList->SelectCall(handle);
     ui->lvCalls->setCurrentItem(row); // single selection: the others are unselected
     ui->lvCalls->setFocus();
-}
-
-std::string TMainForm::NumberFromAddress(const std::string& text) const {
-    const QString address = QString::fromStdString(text);
-    const int at = address.indexOf('@');
-    if (at < 0)
-        return text;
-    const QString host = address.mid(at + 1).section(':', 0, 0).trimmed();
-    const profiles::TProfile profile =
-        profiles::ReadSelectedProfile(startup.ProfileFilePath()).value_or(profiles::TProfile{});
-    for (const QString& ours : {hostOf(profile.Realm), hostOf(profile.Gateway)}) {
-        if (ours.isEmpty())
-            continue;
-        if (host.compare(ours, Qt::CaseInsensitive) == 0 ||
-            (ours.compare(routerLocalName, Qt::CaseInsensitive) == 0 &&
-             host.compare(routerAlternateName, Qt::CaseInsensitive) == 0))
-            return address.left(at).toStdString();
-    }
-    return text;
-}
-
-QString TMainForm::CallerText(const calls::TCall& call) {
-    const QString number = QString::fromStdString(call.Number());
-    const QString display =
-        TCallRows::Caption(call); // without phone book: the driver's name, else the number
-    return display != number ? number + "\n\r" + display : number;
 }
 
 } // namespace mainform

@@ -50,6 +50,7 @@ void TMainForm::ConnectCommands() {
     connect(ui->mnuDND, &QAction::triggered, ui->btDND, &QToolButton::click);
     connect(ui->mnuAnonymous, &QAction::triggered, ui->btAnonymous, &QToolButton::click);
     connect(ui->mnuCallWaiting, &QAction::triggered, ui->btCallWaiting, &QToolButton::click);
+    connect(ui->mnuAutoAnswer, &QAction::toggled, this, [this](bool on) { Phone->SetAutoAnswer(on); });
 
     popupCalls = new QMenu(this);
     popupCalls->setObjectName("popupCalls");
@@ -97,7 +98,7 @@ void TMainForm::btConnectClick() {
         return;
     if (calls::TCallRef current = CallList->ActiveCall(); current && current->State() == calls::Offered) {
         CloseAlert(current->Handle());
-        AcceptCall(current->Handle(), current->MessageNumber(), {});
+        Phone->AcceptCall(current->Handle(), current->MessageNumber(), {});
         return;
     }
     // An empty call opens the line when no call is listed: the digits typed next go into it.
@@ -184,6 +185,7 @@ void TMainForm::btConferenceClick() {
 
 void TMainForm::btDNDClick(bool on) {
     ui->mnuDND->setChecked(on);
+    Phone->SetDoNotDisturb(on);
 }
 
 void TMainForm::btAnonymousClick(bool on) {
@@ -193,6 +195,7 @@ void TMainForm::btAnonymousClick(bool on) {
 
 void TMainForm::btCallWaitingClick(bool off) {
     ui->mnuCallWaiting->setChecked(!off);
+    Phone->SetCallWaitingOff(off);
 }
 
 void TMainForm::ShowCallMenu(const QPoint& at) {

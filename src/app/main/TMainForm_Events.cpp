@@ -1,7 +1,6 @@
 // TMainForm: the driver events besides the call set-up and clearing: info indications (registration,
 // numbers, password prompt, sample rate, TLS), message waiting, short messages, call statuses,
-// statistics, neighbours, driver errors and thread names. Main thread (the client dispatches there),
-// except CapiError, which only counts and posts.
+// neighbours, the phone's driver errors and thread names. Main thread (the client dispatches there).
 #include "TMainForm.h"
 
 #include "AudioPump.h"
@@ -91,7 +90,6 @@ void TMainForm::ConnectDriverEvents() {
     };
     Capi->OnMDNS = [this](uint32_t, uint32_t ttl, const std::string& uri, const std::string& host,
                           const std::string& software) { CapiMDNS(ttl, uri, host, software); };
-    Capi->OnError = [this](uint32_t, uint16_t) { CapiError(); };
     Capi->OnThreadName = [this](uint32_t, uint32_t id, const std::string& name) { CapiThreadName(id, name); };
 }
 
@@ -107,9 +105,9 @@ void TMainForm::CapiInfo(uint32_t handle, uint16_t InfoType, const std::string& 
         if (!InfoStr.empty()) {
             if (call) {
                 if (InfoType == infoCallingNumber)
-                    call->SetNumber(NumberFromAddress(InfoStr));
+                    call->SetNumber(Phone->NumberFromAddress(InfoStr));
                 else
-                    call->SetName(NumberFromAddress(InfoStr));
+                    call->SetName(Phone->NumberFromAddress(InfoStr));
                 CallList->RefreshCall(*call);
             }
             InfoType = 0;
@@ -262,37 +260,10 @@ void TMainForm::CapiMWI(uint32_t NumberOfMessages, const std::string& Controllin
         LED_MWI->setProperty("HelpKeyword", QString::fromStdString(ControllingNumber));
 }
 
-void TMainForm::CapiStatus(uint32_t handle, TCallStatus Status) {
-    // Handle 0 names no call (a conference asked with no calls named); a dialled call waiting for its
-    // handle must not take it.
-    if (handle == 0 && Status != TCallStatus::GetSupplementServicesNotify)
-        return;
-    switch (Status) {
-    case TCallStatus::HoldConfirm:
-        CallList->HoldStatus(handle, true);
-        break;
-    case TCallStatus::HoldReject:
-    case TCallStatus::RetrieveConfirm:
-        CallList->HoldStatus(handle, false);
-        break;
-    case TCallStatus::HoldNotify:
-        CallList->RemoteHoldStatus(handle, true);
-        break;
-    case TCallStatus::RetrieveNotify:
-        CallList->RemoteHoldStatus(handle, false);
-        break;
-    case TCallStatus::GetSupplementServicesNotify:
-        // The conference the user had at the last exit comes back.
-        if (Settings.Conferenced && !ui->btConference->isChecked())
-            btConferenceClick();
-        break;
-    default:
-        break;
-    }
-}
-
-void TMainForm::CapiStatistics(uint32_t handle, const TVoIPStatistics& Statistics) {
-    CallList->StatisticsForCall(handle, calls::TCapiCallDriver::Statistics(Statistics));
+void TMainForm::ServicesKnown() {
+    // The conference the user had at the last exit comes back.
+    if (Settings.Conferenced && !ui->btConference->isChecked())
+        btConferenceClick();
 }
 
 void TMainForm::CapiMDNS(uint32_t TTL, const std::string& URI, const std::string& Host,
@@ -315,12 +286,7 @@ void TMainForm::CapiMDNS(uint32_t TTL, const std::string& URI, const std::string
     row->setText(NeighbourTTL, QString::number(TTL));
 }
 
-void TMainForm::CapiError() {
-    // Receive thread: count and hand over.
-    PostMainMessage(this, WM_CAPI_ERROR, ++errorCount);
-}
-
-void TMainForm::WMCapiError(int count) {
+void TMainForm::DriverError(int count) {
     LogStamped("OnCapiError");
     const QString fatal = QString::fromStdString(Capi->FatalMessage());
     LED->setPixmap(QIcon(":/icons/led_wait.svg").pixmap(16, 16));
@@ -336,10 +302,9 @@ void TMainForm::WMCapiError(int count) {
     }
     if (startup.BaseName == "Callwright")
         TrayIcon->setIcon(windowIcon());
-    if (count >= 3) {
+    // The phone closes everything after this.
+    if (count >= 3)
         LogStamped(QString("Driver error %1: closing everything").arg(count));
-        CloseAll();
-    }
 }
 
 void TMainForm::CapiThreadName(uint32_t ThreadID, const std::string& ThreadName) {

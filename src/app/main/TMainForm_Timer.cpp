@@ -7,6 +7,7 @@
 #include "CallList.h"
 #include "CallRows.h"
 #include "DesktopAlert.h"
+#include "Phone.h"
 #include "StatisticsPage.h"
 #include "TFCapi20.h"
 #include "TFWaveO.h"
@@ -59,17 +60,17 @@ void TMainForm::RefreshCallRows() {
             call->SetDeflectTo({});
         }
         const bool offered = call->State() == calls::Offered;
-        if (offered && isAnswered(handle))
+        if (offered && Phone->IsAnswered(handle))
             continue; // neither answered again nor rung
         const uint32_t ageMs = calls::TCall::Now() - call->StartTick();
         if (offered && ui->mnuAutoAnswer->isChecked() &&
             ageMs > uint32_t(std::max(Settings.AutoAnswerTimeout, 0)) * 1000) {
-            AcceptCall(handle, call->MessageNumber(), {});
+            Phone->AcceptCall(handle, call->MessageNumber(), {});
             continue;
         }
         if (offered && ringHandle == 0) {
             ringHandle = handle;
-            ringText = CallerText(*call);
+            ringText = QString::fromStdString(phone::TPhone::CallerText(*call));
             ringPicture = call->PictureIndex;
         }
     }
