@@ -16,21 +16,6 @@ using namespace audiotest;
 
 namespace {
 
-// Share of the loud 50 ms windows in which one frequency dominates: robust against the gaps and phase
-// jumps that dropped or silent frames leave. Nothing loud gives 0.
-double WindowsWithTone(const std::vector<int16_t>& s, uint32_t rate, double frequency, size_t least = 10) {
-    const size_t window = rate / 20;
-    size_t loud = 0, tone = 0;
-    for (size_t at = 0; at + window <= s.size(); at += window) {
-        const std::vector<int16_t> part(s.begin() + long(at), s.begin() + long(at + window));
-        if (Rms(part) < 0.05)
-            continue;
-        ++loud;
-        tone += ToneShare(part, rate, frequency) > 0.6;
-    }
-    return loud < least ? 0 : double(tone) / double(loud);
-}
-
 // The samples of a 16-bit PCM wave file (its "data" chunk).
 std::vector<int16_t> WaveSamples(const std::string& path) {
     std::vector<int16_t> samples;

@@ -126,13 +126,17 @@ std::vector<std::int16_t> E2eTest::RecordSpeaker(std::chrono::milliseconds durat
 void E2eTest::ExpectHears(const std::vector<std::int16_t>& samples, std::uint32_t rate, double heard,
                           double own, const std::string& who) {
     // A second of the middle: call set-up and tear-down at the ends may be silent. A recording under
-    // heavy load may miss some of its samples, hence no check of the length beyond that.
+    // heavy load may miss some of its samples, hence no check of the length beyond that, and the tone
+    // is judged by the share of loud 50 ms windows it dominates: gaps and the phase jumps after them
+    // are no fault of the speech path.
     ASSERT_GT(samples.size(), 3 * rate / 2) << who << " heard too little";
     const std::vector<std::int16_t> middle(samples.begin() + long(samples.size() / 2 - rate / 2),
                                            samples.begin() + long(samples.size() / 2 + rate / 2));
     EXPECT_GT(audiotest::Rms(middle), 0.05) << who << " heard silence";
-    EXPECT_GT(audiotest::ToneShare(middle, rate, heard), 0.5) << who << " does not hear " << heard << " Hz";
-    EXPECT_LT(audiotest::ToneShare(middle, rate, own), 0.05) << who << " hears its own " << own << " Hz";
+    EXPECT_GT(audiotest::WindowsWithTone(middle, rate, heard, 5), 0.5)
+        << who << " does not hear " << heard << " Hz";
+    EXPECT_LT(audiotest::WindowsWithTone(middle, rate, own, 5), 0.05)
+        << who << " hears its own " << own << " Hz";
 }
 
 void E2eTest::ExpectSpeechBothWays(const std::vector<std::int16_t>& aliceHeard) {
