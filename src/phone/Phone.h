@@ -36,7 +36,8 @@ namespace phone {
 struct TPhoneSetup {
     std::string ResourcesFolder; // the driver libraries and the ring tones, with a trailing "/"
     std::string DriverOverride;  // a developer's driver build (absolute path), else empty
-    std::string ProfileFilePath; // whose selected profile says which addresses are ours
+    std::string ProfileFilePath; // whose selected profile says which addresses and number are ours
+    std::string BaseName;        // the program's, the own number of a profile without one
     TPostToMain PostToMain;
 };
 
@@ -90,6 +91,22 @@ public:
     std::string NumberFromAddress(const std::string& text) const;
     // The number, plus "\n\r" and the display text when that differs.
     static std::string CallerText(const calls::TCall& call);
+
+    // The user's commands on the current call (the call list's active call). Connect answers it when
+    // it rings here, else dials (an empty call too when no call is listed): the handle answered, or
+    // 0. Hangup: the handle cleared, 0 without a call. SendDigits: false without a call.
+    uint32_t Connect(const std::string& dialString);
+    uint32_t Hangup();
+    void ToggleHold();
+    bool CurrentCallHeld();
+    void SetConference(bool on);
+    bool SendDigits(const std::string& digits);
+    // Joins the current call with another by explicit call transfer.
+    void Transfer(uint32_t target);
+    // Passes a call on to a number: a connected call is held first and passed on once held.
+    void Deflect(uint32_t handle, const std::string& number);
+    // The profile's phone number, else its user name, else the program's base name.
+    std::string OwnNumber() const;
 
     // The driver's events about calls (main thread; wired at construction).
     void CapiConnect(uint32_t handle, uint16_t notifyType);

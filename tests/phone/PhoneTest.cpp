@@ -1,8 +1,10 @@
 // The phone core against the scripted CAPI driver: which driver library the device opening takes and the
 // mode it reports, the start-up requests in their order, re-opening, the hand-over of driver messages to
-// the main thread, close-all, incoming calls refused or rung, auto answer, and driver errors.
+// the main thread, close-all, incoming calls refused or rung, auto answer, driver errors, and the
+// connect and hang-up commands.
 #include "Phone.h"
 #include "DeviceChoice.h"
+#include "IniFile.h"
 #include "ScriptedIndications.h"
 #include "TFCapi20.h"
 
@@ -50,7 +52,7 @@ protected:
         std::filesystem::create_symlink(scripted::DriverPath(), resources + fileName);
     }
     phone::TPhone& Phone(std::string driverOverride = {}) {
-        phone::TPhoneSetup setup{resources, std::move(driverOverride), resources + "korvex.ini",
+        phone::TPhoneSetup setup{resources, std::move(driverOverride), resources + "korvex.ini", "callwright",
                                  [this](phone::TMainNotice notice, intptr_t parameter) {
                                      std::lock_guard lock(postLock);
                                      posted.emplace_back(notice, parameter);
@@ -324,4 +326,43 @@ TEST_F(PhoneCallsTest, ThirdDriverErrorClosesEverythingUnlessASpeechPathCameInBe
     EXPECT_EQ(recorder.Errors, (std::vector<int>{1, 2, 1, 2, 3}));
     EXPECT_TRUE(phone->ShownCalls().empty());
     EXPECT_EQ(driver->Calls(scripted::Call::Release), 1);
+}
+
+TEST_F(PhoneCallsTest, ConnectAnswersTheRingingCallElseDialsWithTheOwnNumber) {
+    // Dialling: the profile's phone number, else its user name, else the program's base name.
+    struct Case {
+        const char* phoneNumber;
+        const char* userName;
+        const char* own;
+    };
+    for (const Case& c :
+         {Case{"0301234", "alice", "0301234"}, Case{" ", "alice", "alice"}, Case{"", "", "callwright"}}) {
+        SCOPED_TRACE(c.own);
+        platform::IniFile profiles;
+        profiles.WriteString("Profile", "Profile", "Home");
+        profiles.WriteString("Home", "PhoneNumber", c.phoneNumber);
+        profiles.WriteString("Home", "UserName", c.userName);
+        ASSERT_TRUE(profiles.SaveAs(resources + "korvex.ini"));
+        EXPECT_EQ(phone->OwnNumber(), c.own);
+    }
+    const size_t before = driver->Puts().size();
+    EXPECT_EQ(phone->Connect("200"), 0u);
+    const auto puts = driver->Puts();
+    ASSERT_GT(puts.size(), before);
+    const std::string request(puts.back().begin(), puts.back().end());
+    EXPECT_EQ(scripted::CommandOf(puts.back()), 0x02);
+    EXPECT_NE(request.find("200"), std::string::npos);
+    EXPECT_NE(request.find("callwright"), std::string::npos);
+    // With a call listed an empty connect dials nothing; hang-up clears the current call.
+    EXPECT_EQ(phone->Connect(""), 0u);
+    EXPECT_EQ(driver->Puts().size(), puts.size());
+
+    // A ringing current call is answered, not dialled over.
+    Offer(0x201, "555");
+    phone->CallList()->SelectCall(0x201);
+    EXPECT_EQ(phone->Connect("300"), 0x201u);
+    EXPECT_EQ(Responses(0x201), std::vector<int>{0});
+    EXPECT_EQ(phone->Hangup(), 0x201u);
+    phone->CloseAll();
+    EXPECT_EQ(phone->Hangup(), 0u);
 }

@@ -34,7 +34,7 @@ TMainForm::TMainForm(TStartup startupValues, std::unique_ptr<app::TDebugLog> deb
       DebugLog(debugLog ? std::move(debugLog) : std::make_unique<app::TDebugLog>(startup.BaseName)) {
     // Notices from other threads reach the phone as the window messages of their numbers.
     phone::TPhoneSetup phoneSetup{startup.ResourcesFolder, startup.DriverOverride, startup.ProfileFilePath(),
-                                  [this](phone::TMainNotice notice, intptr_t parameter) {
+                                  startup.BaseName, [this](phone::TMainNotice notice, intptr_t parameter) {
                                       PostMainMessage(this, MessageType(int(notice)), parameter);
                                   }};
     Phone = std::make_unique<phone::TPhone>(std::move(phoneSetup), Settings);

@@ -242,8 +242,6 @@ private:
     void buildEventWidgets();
     // Call commands (TMainForm_Commands.cpp, TMainForm_DialPad.cpp, TMainForm_DragDrop.cpp,
     // TMainForm_Messages.cpp)
-    // The own number given with a dialled call: the profile's phone number, user name, or base name.
-    std::string OwnNumber() const;
     void ConnectCommands();
     void btDisconnectClick();
     void btRedialClick();

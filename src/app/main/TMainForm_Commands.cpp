@@ -96,45 +96,28 @@ void TMainForm::btConnectClick() {
     emit ConnectCommand(typed);
     if (!CallList)
         return;
-    if (calls::TCallRef current = CallList->ActiveCall(); current && current->State() == calls::Offered) {
-        CloseAlert(current->Handle());
-        Phone->AcceptCall(current->Handle(), current->MessageNumber(), {});
+    if (const uint32_t answered = Phone->Connect(typed.toStdString())) {
+        CloseAlert(answered);
         return;
     }
-    // An empty call opens the line when no call is listed: the digits typed next go into it.
-    if (!typed.isEmpty() || CallList->Count() == 0)
-        CallList->DialCall(typed.toStdString(), OwnNumber());
     numberbox::RememberDialled(numberHistory, boxText, typed);
     ui->cbNumber->setEditText({});
     FillNumberBox();
 }
 
-std::string TMainForm::OwnNumber() const {
-    const profiles::TProfile profile =
-        profiles::ReadSelectedProfile(startup.ProfileFilePath()).value_or(profiles::TProfile{});
-    if (!platform::Trim(profile.PhoneNumber).empty())
-        return profile.PhoneNumber;
-    if (!platform::Trim(profile.UserName).empty())
-        return profile.UserName;
-    return startup.BaseName;
-}
-
 void TMainForm::btDisconnectClick() {
-    calls::TCallRef current = CallList ? CallList->ActiveCall() : calls::TCallRef{};
-    if (!current) {
+    if (const uint32_t handle = Phone->Hangup()) {
+        CloseAlert(handle);
+        return;
+    }
+    {
         // Without a call the button is the number box's backspace.
         QLineEdit* edit = ui->cbNumber->lineEdit();
         QString text = edit->text();
         text.chop(1);
         ui->cbNumber->setEditText(text);
         edit->setCursorPosition(int(text.size()));
-        return;
     }
-    const uint32_t handle = current->Handle();
-    CloseAlert(handle);
-    if (callRows->Count() <= 1)
-        Phone->CloseSoundDevices();
-    CallList->HangupCall(handle);
 }
 
 void TMainForm::btRedialClick() {
@@ -149,15 +132,10 @@ void TMainForm::btRedialClick() {
 }
 
 void TMainForm::btHoldClick() {
-    calls::TCallRef current = CallList ? CallList->ActiveCall() : calls::TCallRef{};
-    if (current && !Settings.DisableFeatures) {
-        if (current->IsHeld())
-            current->Retrieve();
-        else
-            current->Hold();
-    }
+    if (!Settings.DisableFeatures)
+        Phone->ToggleHold();
     // The driver's status reports set the held state; until then the button shows what was asked for.
-    const bool held = current && current->IsHeld();
+    const bool held = Phone->CurrentCallHeld();
     ui->btHold->setChecked(held);
     ui->mnuHold->setChecked(held);
 }
@@ -168,16 +146,7 @@ void TMainForm::btConferenceClick() {
     ui->btConference->setChecked(on);
     ui->mnuConference->setChecked(on);
     Settings.Conferenced = on;
-    if (on)
-        Capi->ConferenceBegin(0, 0);
-    else
-        Capi->ConferenceEnd(0, 0);
-    if (CallList) {
-        if (on)
-            CallList->ConferenceOn();
-        else
-            CallList->ConferenceOff();
-    }
+    Phone->SetConference(on);
     const bool holdEnabled = !on && !Settings.DisableFeatures && callRows && callRows->Count() > 0;
     ui->btHold->setEnabled(holdEnabled);
     ui->mnuHold->setEnabled(holdEnabled);

@@ -6,6 +6,7 @@
 #include "CallList.h"
 #include "EventHook.h"
 #include "NumberBox.h"
+#include "Phone.h"
 #include "ui_TMainForm.h"
 
 #include <QComboBox>
@@ -39,11 +40,8 @@ void TMainForm::ConnectDialPad() {
 }
 
 void TMainForm::DoDigit(const QString& text) {
-    if (calls::TCallRef current = CallList ? CallList->ActiveCall() : calls::TCallRef{}) {
-        // Overlap digits while the call is set up, DTMF once it is connected.
-        current->SendDigits(text.toStdString());
+    if (Phone->SendDigits(text.toStdString()))
         return;
-    }
     QLineEdit* edit = ui->cbNumber->lineEdit();
     const QString boxText = edit->text() + text;
     ui->cbNumber->setEditText(boxText);

@@ -7,6 +7,7 @@
 #include "CallRows.h"
 #include "EventHook.h"
 #include "NumberBox.h"
+#include "Phone.h"
 #include "TFCapi20.h"
 #include "TFWaveI.h"
 #include "ui_TMainForm.h"
@@ -120,15 +121,8 @@ void TMainForm::lvCallsDragDrop(QObject* source, const QPoint& at) {
         }
         return;
     }
-    QTreeWidgetItem* target = ui->lvCalls->itemAt(at);
-    calls::TCallRef current = CallList ? CallList->ActiveCall() : calls::TCallRef{};
-    if (!target || !current)
-        return;
-    const uint32_t other = target->data(0, TCallRows::HandleRole).toUInt();
-    if ((other & 0xFFFF) == (current->Handle() & 0xFFFF))
-        return;
-    // Explicit call transfer joins the two calls.
-    Capi->TransferRequest(current->Handle(), other);
+    if (QTreeWidgetItem* target = ui->lvCalls->itemAt(at))
+        Phone->Transfer(target->data(0, TCallRows::HandleRole).toUInt());
 }
 
 bool TMainForm::cbNumberDragOver(QObject* source) const {
@@ -143,21 +137,8 @@ void TMainForm::cbNumberDragDrop(QObject* source) {
         return;
     }
     const std::string number = numberbox::TypedText(ui->cbNumber->currentText()).toStdString();
-    QTreeWidgetItem* row = ui->lvCalls->currentItem();
-    calls::TCallRef call = CallList && row ? CallList->FindCall(row->data(0, TCallRows::HandleRole).toUInt())
-                                           : calls::TCallRef{};
-    if (number.empty() || !call)
-        return;
-    const bool connected = call->State() == calls::ConnectedOut || call->State() == calls::ConnectedIn;
-    if (connected && !call->IsHeld()) {
-        // Held first: the timer deflects it once the hold is confirmed.
-        call->SetDeflectTo(number);
-        call->Hold();
-        if (!call->IsHeld())
-            call->SetDeflectTo({});
-        return;
-    }
-    CallList->DeflectCall(call->Handle(), number);
+    if (QTreeWidgetItem* row = ui->lvCalls->currentItem())
+        Phone->Deflect(row->data(0, TCallRows::HandleRole).toUInt(), number);
 }
 
 void TMainForm::DropTextTargetDrop(const QString& text) {
