@@ -76,6 +76,8 @@ public:
 
     // A notice that TPostToMain queued (main thread).
     void HandleNotice(TMainNotice notice, intptr_t parameter);
+    // The periodic duties of the calls; the front end's timer calls it once a second.
+    void Tick();
 
     // Feature switches, set by the front end: incoming calls refused with "DND"; a second incoming call
     // refused with "Call Waiting"; ringing calls answered (at once with AutoAnswerTimeout 0).
@@ -140,6 +142,7 @@ private:
     bool doNotDisturb = false;
     bool callWaitingOff = false;
     bool autoAnswer = false;
+    int tickCount = 0;
     // Declared so that the list (which uses the pump and the driver seam) goes first, the engines and
     // the client last.
     std::unique_ptr<TCapi20> capi;

@@ -366,3 +366,23 @@ TEST_F(PhoneCallsTest, ConnectAnswersTheRingingCallElseDialsWithTheOwnNumber) {
     phone->CloseAll();
     EXPECT_EQ(phone->Hangup(), 0u);
 }
+
+TEST_F(PhoneCallsTest, TicksRepeatTheRingAndAnswerOnceTheTimeOutHasPassed) {
+    const auto offered = std::chrono::steady_clock::now();
+    Offer(0x101, "555");
+    ASSERT_EQ(recorder.Ringing.size(), 1u);
+    for (int tick = 1; tick <= 5; ++tick)
+        phone->Tick();
+    EXPECT_EQ(recorder.Ringing.size(), 2u) << "the fifth tick rings again";
+
+    settings.AutoAnswerTimeout = 1;
+    phone->SetAutoAnswer(true);
+    const auto limit = offered + std::chrono::seconds(20);
+    while (Responses(0x101).empty() && std::chrono::steady_clock::now() < limit) {
+        phone->Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(Responses(0x101), std::vector<int>{0});
+    EXPECT_GE(std::chrono::steady_clock::now() - offered, std::chrono::seconds(1));
+    EXPECT_EQ(Alerted(0x101), 1u);
+}

@@ -302,10 +302,6 @@ private:
     calls::TCallList* CallList = nullptr;
     audio::TWaveFileOut* WaveFileOut = nullptr; // the ring-tone player
     int tickCount = 0;
-    // The first ringing call as the timer last found it.
-    uint32_t ringHandle = 0;
-    QString ringText;
-    int ringPicture = -1;
     // Owned by the window through Qt's parent links.
     std::vector<TDesktopAlert*> alerts;
     TPasswordPrompt* passwordPrompt = nullptr;

@@ -1,9 +1,8 @@
-// TMainForm: the duties of the periodic timer, in their order: call rows, delayed deflections and
-// auto answer, the current call's security pictures, the ring repeat, the statistics page, neighbour
-// ageing, the debug page and the speech devices' delayed close. Main thread.
+// TMainForm: the duties of the periodic timer, in their order: call rows, the phone's own duties
+// (deflections, auto answer, the ring repeat, the speech devices' delayed close), the current call's
+// security pictures and the statistics page, neighbour ageing and the debug page. Main thread.
 #include "TMainForm.h"
 
-#include "AudioPump.h"
 #include "CallList.h"
 #include "CallRows.h"
 #include "DesktopAlert.h"
@@ -16,11 +15,8 @@
 #include <QLabel>
 #include <QTreeWidget>
 
-#include <algorithm>
-
 namespace mainform {
 namespace {
-constexpr int ringRepeatTicks = 5;
 constexpr int neighbourAgeingTicks = 5;
 } // namespace
 
@@ -31,49 +27,19 @@ void TMainForm::TimerTimer() {
         hide();
     if (CallList) {
         RefreshCallRows();
+        // Deflections, auto answer, the ring repeat and the speech devices' delayed close.
+        Phone->Tick();
         ShowCurrentCallSecurity();
-        // The alert stays up and the ring tone repeats while a call rings here.
-        const bool immediateAnswer = ui->mnuAutoAnswer->isChecked() && Settings.AutoAnswerTimeout == 0;
-        if (ringHandle != 0 && tickCount % ringRepeatTicks == 0 && !immediateAnswer)
-            RingNotify(ringHandle, ringText, ringPicture);
     }
     if (tickCount % neighbourAgeingTicks == 0)
         AgeNeighbours();
     ShowPendingLogLines();
-    if (AudioPump)
-        AudioPump->Tick();
 }
 
 void TMainForm::RefreshCallRows() {
-    ringHandle = 0;
-    std::vector<uint32_t> handles;
-    for (int i = 0; i < callRows->Count(); ++i)
-        handles.push_back(callRows->HandleAt(i));
-    for (uint32_t handle : handles) {
-        calls::TCallRef call = CallList->FindCall(handle);
-        if (!call)
-            continue;
-        callRows->Refresh(*call);
-        // A transfer waits for the hold to be confirmed before the call is deflected.
-        if (call->IsHeldHere() && !call->DeflectTo().empty()) {
-            CallList->DeflectCall(handle, call->DeflectTo());
-            call->SetDeflectTo({});
-        }
-        const bool offered = call->State() == calls::Offered;
-        if (offered && Phone->IsAnswered(handle))
-            continue; // neither answered again nor rung
-        const uint32_t ageMs = calls::TCall::Now() - call->StartTick();
-        if (offered && ui->mnuAutoAnswer->isChecked() &&
-            ageMs > uint32_t(std::max(Settings.AutoAnswerTimeout, 0)) * 1000) {
-            Phone->AcceptCall(handle, call->MessageNumber(), {});
-            continue;
-        }
-        if (offered && ringHandle == 0) {
-            ringHandle = handle;
-            ringText = QString::fromStdString(phone::TPhone::CallerText(*call));
-            ringPicture = call->PictureIndex;
-        }
-    }
+    for (const uint32_t handle : Phone->ShownCalls())
+        if (calls::TCallRef call = CallList->FindCall(handle))
+            callRows->Refresh(*call);
     // Calls that went without a word (everything closed) leave no alert behind.
     for (TDesktopAlert* alert : alerts)
         if (alert->Tag() != 0 && !callRows->RowOf(alert->Tag()))
