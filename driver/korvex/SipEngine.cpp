@@ -7,7 +7,6 @@
 #include "SipCall.h"
 #include "SipText.h"
 
-#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <pthread.h>
@@ -83,22 +82,21 @@ TSipEngine::~TSipEngine() {
 }
 
 bool TSipEngine::Start(std::string& error) {
-    std::mutex readyMutex;
-    std::condition_variable ready;
-    bool started = false;
-    thread = std::thread(&TSipEngine::run, this, &error, &readyMutex, &ready, &started);
-    std::unique_lock lock(readyMutex);
-    ready.wait(lock, [&] { return started; });
+    // The thread reports through a promise, whose state both sides own: it may still be inside its
+    // report when this returns, and a wake-up on a condition variable of this frame once it was gone
+    // could block the thread for good (RELEASE then never returned).
+    std::promise<std::string> ready;
+    std::future<std::string> result = ready.get_future();
+    thread = std::thread(&TSipEngine::run, this, std::move(ready));
+    error = result.get();
     if (!error.empty()) {
-        lock.unlock();
         thread.join();
         return false;
     }
     return true;
 }
 
-void TSipEngine::run(std::string* error, std::mutex* readyMutex, std::condition_variable* ready,
-                     bool* started) {
+void TSipEngine::run(std::promise<std::string> ready) {
     pthread_setname_np(pthread_self(), "korvex-sip"); // found by name in diagnostics and benchmarks
     platform::ClaimThreadRole(platform::DriverThread);
     std::string failure;
@@ -107,16 +105,11 @@ void TSipEngine::run(std::string* error, std::mutex* readyMutex, std::condition_
         failure = std::string("libre_init: ") + std::strerror(err);
     else if (setup(failure))
         teardown();
-    {
-        std::lock_guard lock(*readyMutex);
-        *error = failure;
-        *started = true;
-        if (failure.empty()) {
-            std::lock_guard postLock(postMutex);
-            accepting = true;
-        }
+    if (failure.empty()) {
+        std::lock_guard lock(postMutex);
+        accepting = true;
     }
-    ready->notify_all();
+    ready.set_value(failure);
     if (!failure.empty()) {
         if (!err)
             libre_close();

@@ -7,10 +7,10 @@
 
 #include <re.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -77,7 +77,7 @@ public:
     void StartClock();
 
 private:
-    void run(std::string* error, std::mutex* readyMutex, std::condition_variable* ready, bool* started);
+    void run(std::promise<std::string> ready);
     int setup(std::string& error);
     void teardown();
     void beginShutdown();
