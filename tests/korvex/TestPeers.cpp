@@ -182,6 +182,12 @@ std::string ScratchFolder(const std::string& name) {
 
 TPeer::TPeer(const std::string& folder, const std::string& logName, const std::vector<std::string>& argv)
     : logPath(folder + "/" + logName) {
+    // Everything the child needs is made before the fork: the driver's threads may hold the allocator's
+    // lock at that moment, and the child has only async-signal-safe calls until it runs the peer.
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
     pid = fork();
     if (pid == 0) {
         setsid();
@@ -192,10 +198,6 @@ TPeer::TPeer(const std::string& folder, const std::string& logName, const std::v
         dup2(null, 0);
         dup2(log, 1);
         dup2(log, 2);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
         execvp(args[0], args.data());
         _exit(127);
     }
