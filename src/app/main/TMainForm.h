@@ -6,7 +6,7 @@
 
 #include "DebugLog.h"
 #include "MainSettings.h"
-#include "PhoneEvents.h"
+#include "Phone.h"
 #include "Startup.h"
 
 #include <QEvent>
@@ -33,25 +33,6 @@ class QPoint;
 class QSystemTrayIcon;
 class QToolButton;
 class QTreeWidget;
-class TCapi20;
-struct TVoIPStatistics;
-enum class TCallStatus;
-
-namespace audio {
-class TWaveFileOut;
-class TWaveI;
-class TWaveO;
-} // namespace audio
-
-namespace calls {
-class TAudioPump;
-class TCall;
-class TCallList;
-} // namespace calls
-
-namespace phone {
-class TPhone;
-}
 
 namespace Ui {
 class TMainForm;
