@@ -26,7 +26,9 @@ TPhone::TPhone(TPhoneSetup phoneSetup, const app::TMainSettings& mainSettings)
         else
             setup.PostToMain(TMainNotice::DriverMessages, 0);
     };
+    capi->SetBlockSize(160);
     connectCallEvents();
+    connectDriverEvents();
 }
 
 TPhone::~TPhone() = default;
@@ -76,6 +78,27 @@ void TPhone::RemoveRow(calls::TCall& call) {
     if (const auto at = findShown(call.Handle()); at != shown.end())
         shown.erase(at);
     notify([&](TPhoneEvents& front) { front.CallRemoved(call); });
+    // Not here, under the call list's lock, which the engines' threads may be waiting for.
+    if (shown.empty())
+        setup.PostToMain(TMainNotice::CallsEnded, 0);
+}
+
+calls::TCallRef TPhone::CurrentCall() {
+    return callList ? callList->ActiveCall() : calls::TCallRef{};
+}
+
+void TPhone::SelectCall(uint32_t handle) {
+    if (callList)
+        callList->SelectCall(handle);
+}
+
+uint32_t TPhone::NextCurrentCall() {
+    if (shown.empty())
+        return 0;
+    for (const uint32_t handle : shown)
+        if (calls::TCallRef call = callList->FindCall(handle); call && call->IsHeldHere())
+            return handle;
+    return shown.front();
 }
 
 void TPhone::HandleNotice(TMainNotice notice, intptr_t parameter) {
@@ -97,12 +120,21 @@ void TPhone::HandleNotice(TMainNotice notice, intptr_t parameter) {
         capi->ProcessMessages();
         break;
     case TMainNotice::RingToneState:
+        log(std::string("Ring tone device ") + (parameter == 1 ? "opened: " : "closed: ") +
+            (waveFileOut ? waveFileOut->DeviceName() : std::string()));
         notify([&](TPhoneEvents& front) { front.RingToneStateChanged(parameter == 1); });
         break;
     case TMainNotice::DriverError:
+        log("OnCapiError");
         notify([&](TPhoneEvents& front) { front.DriverError(int(parameter)); });
-        if (parameter >= 3)
+        if (parameter >= 3) {
+            log("Driver error " + std::to_string(parameter) + ": closing everything");
             CloseAll();
+        }
+        break;
+    case TMainNotice::CallsEnded:
+        if (shown.empty())
+            CloseSoundDevices();
         break;
     }
 }

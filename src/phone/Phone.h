@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class TCapi20;
@@ -39,6 +40,7 @@ struct TPhoneSetup {
     std::string ProfileFilePath; // whose selected profile says which addresses and number are ours
     std::string BaseName;        // the program's, the own number of a profile without one
     TPostToMain PostToMain;
+    TLogLine Log; // may be empty: nothing is logged
 };
 
 class TPhone : private calls::ICallRows {
@@ -73,6 +75,12 @@ public:
     void CloseAll();
     // Handles of the shown calls, in the order they appeared.
     const std::vector<uint32_t>& ShownCalls() const { return shown; }
+    // The call the commands act on; empty without one.
+    calls::TCallRef CurrentCall();
+    void SelectCall(uint32_t handle);
+    // Which call becomes current when the current one went: the call held here, else the first shown;
+    // 0 without calls.
+    uint32_t NextCurrentCall();
 
     // A notice that TPostToMain queued (main thread).
     void HandleNotice(TMainNotice notice, intptr_t parameter);
@@ -109,6 +117,24 @@ public:
     void Deflect(uint32_t handle, const std::string& number);
     // The profile's phone number, else its user name, else the program's base name.
     std::string OwnNumber() const;
+    // Hangs up one call; the speech devices close with the last one.
+    void HangupCall(uint32_t handle);
+    // Calls go out without the caller's number.
+    void SetAnonymous(bool on);
+    // Asks the driver to listen for calls (the SIP driver renews its registration), or to stop.
+    void Listen();
+    void StopListening();
+    // A text into the current call (user-user information), else a short message to number. The number
+    // the text went to, or empty when the driver refused it.
+    std::string SendMessage(const std::string& number, const std::string& text);
+    // Answers the driver's password prompt.
+    void SendPassword(const std::string& password, const std::string& prompt);
+    // Keeps an accepted password in the selected profile (scrambled by the profile file); false when
+    // the file could not be written.
+    bool SavePassword(const std::string& password);
+    // With calls the file replaces the microphone; without, the ring-tone player plays it. False when it
+    // cannot be played.
+    bool PlayFile(const std::string& fileName);
 
     // The driver's events about calls (main thread; wired at construction).
     void CapiConnect(uint32_t handle, uint16_t notifyType);
@@ -119,6 +145,8 @@ public:
     void CapiAutoAnswer(uint32_t handle);
     void CapiStatus(uint32_t handle, TCallStatus status);
     void CapiStatistics(uint32_t handle, const TVoIPStatistics& record);
+    // The driver's info indications (main thread; wired at construction).
+    void CapiInfo(uint32_t handle, uint16_t type, const std::string& text);
 
 private:
     // The call list's rows: the phone keeps their handles and tells the front ends.
@@ -131,7 +159,15 @@ private:
     void notify(const std::function<void(TPhoneEvents&)>& notice);
     void setStatus(const std::string& text);
     void connectCallEvents();
+    void connectDriverEvents();
     void removeWithReason(uint32_t handle, const std::string& reason);
+    void driverSampleRate();
+    // A call rings here: the front ends are told and the ring tone plays.
+    void ring(uint32_t handle, const std::string& callerText, int picture);
+    void startRingTone();
+    void beep(int frequency, int milliseconds);
+    void trace(const std::string& line) const;
+    void log(const std::string& message) const; // time-stamped
 
     TPhoneSetup setup;
     const app::TMainSettings& settings;
@@ -152,6 +188,9 @@ private:
     std::unique_ptr<calls::TAudioPump> audioPump;
     std::unique_ptr<calls::TCallList> callList;
     std::unique_ptr<audio::TWaveFileOut> waveFileOut;
+    // Last: the beep's thread ends before what it uses goes.
+    std::atomic<bool> beeping{false};
+    std::jthread beepThread;
 };
 
 } // namespace phone

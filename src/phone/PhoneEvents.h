@@ -42,6 +42,27 @@ public:
     virtual void ServicesKnown() {}
     // The driver reported its count-th fatal error in a row; from the third the phone closes everything.
     virtual void DriverError(int /*count*/) {}
+    // The registration as the driver words it: "... registered", "... registering", else not registered
+    // (with the reason in "<...>" when one is wanted and failed).
+    virtual void RegistrationChanged(const std::string& /*text*/) {}
+    // The outcome of the last short message sent.
+    virtual void MessageStatusChanged(const std::string& /*text*/) {}
+    // The driver asks for a password with this prompt; an empty prompt withdraws the question.
+    virtual void PasswordPrompted(const std::string& /*prompt*/) {}
+    // The password given to the prompt was accepted by the server.
+    virtual void PasswordAccepted() {}
+    // The driver works at this sample rate (one of the program's rates).
+    virtual void SampleRateChanged(int /*rate*/) {}
+    // The registration's transport: "1" TLS, "2" TLS with a server name that did not match, else none.
+    virtual void TlsStatusChanged(const std::string& /*text*/) {}
+    // A short message, or user-user text in a connected call; UTF-8 whatever its form on the wire.
+    virtual void MessageReceived(const std::string& /*name*/, const std::string& /*number*/,
+                                 const std::string& /*text*/) {}
+    // Messages waiting in the mailbox, and the number that reaches it (empty: unchanged).
+    virtual void MessageWaiting(int /*count*/, const std::string& /*mailboxNumber*/) {}
+    // A neighbour announced itself on the local network; ttl 0: it went.
+    virtual void NeighbourChanged(uint32_t /*ttl*/, const std::string& /*uri*/, const std::string& /*host*/,
+                                  const std::string& /*software*/) {}
 };
 
 // What other threads hand to the main thread, numbered as the window messages that carry them there.
@@ -51,9 +72,12 @@ enum class TMainNotice : int {
     DriverMessages = 0x404, // driver messages wait in the queue
     DriverError = 0x405,    // parameter: driver errors since the last working speech path
     RingToneState = 0x406,  // parameter: 1 opened, 0 closed
+    CallsEnded = 0x40B,     // the last shown call went: the speech devices close unless another came
 };
 
 // Queues a notice for the main thread, where the owner hands it to TPhone::HandleNotice. Any thread.
 using TPostToMain = std::function<void(TMainNotice notice, intptr_t parameter)>;
+// Appends a line to the debug log. Any thread (the driver traces on its receive thread).
+using TLogLine = std::function<void(const std::string& line)>;
 
 } // namespace phone

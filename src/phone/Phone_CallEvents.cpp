@@ -78,7 +78,7 @@ void TPhone::CapiConnect(uint32_t handle, uint16_t notifyType) {
         removeWithReason(handle, "Call Waiting");
     else if (!autoAnswer || settings.AutoAnswerTimeout != 0) {
         capi->AlertRequest(handle);
-        notify([&](TPhoneEvents& front) { front.CallRinging(handle, callerText, picture); });
+        ring(handle, callerText, picture);
     } else {
         AcceptCall(handle, notifyType, capi->CalledPartyNumber());
     }

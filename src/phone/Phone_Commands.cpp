@@ -40,10 +40,56 @@ uint32_t TPhone::Hangup() {
     if (!current)
         return 0;
     const uint32_t handle = current->Handle();
+    HangupCall(handle);
+    return handle;
+}
+
+void TPhone::HangupCall(uint32_t handle) {
+    CW_ASSERT_THREAD(platform::MainThread);
+    if (!callList)
+        return;
     if (shown.size() <= 1)
         CloseSoundDevices();
     callList->HangupCall(handle);
-    return handle;
+}
+
+void TPhone::SetAnonymous(bool on) {
+    capi->Presentation = !on;
+}
+
+void TPhone::Listen() {
+    capi->ListenRequest();
+}
+
+void TPhone::StopListening() {
+    capi->ListenOff();
+}
+
+std::string TPhone::SendMessage(const std::string& number, const std::string& text) {
+    CW_ASSERT_THREAD(platform::MainThread);
+    if (calls::TCallRef current = CurrentCall()) {
+        current->SendUserInfo(text);
+        return current->Number();
+    }
+    return capi->SendSMS(number, text) == 0 ? number : std::string();
+}
+
+void TPhone::SendPassword(const std::string& password, const std::string& prompt) {
+    capi->SendPassword(password, prompt);
+}
+
+bool TPhone::SavePassword(const std::string& password) {
+    profiles::TProfileFile file(setup.ProfileFilePath);
+    const std::string name = profiles::SelectedProfileName(file.Ini());
+    if (name.empty())
+        return true; // no profile to keep it in
+    profiles::TProfile profile = profiles::ReadProfile(file.Ini(), name);
+    profile.Password = password;
+    profiles::WriteProfile(file.Ini(), name, profile);
+    if (file.Save())
+        return true;
+    log("Cannot save the password into the profile file");
+    return false;
 }
 
 bool TPhone::CurrentCallHeld() {

@@ -47,7 +47,7 @@ void TPhone::Tick() {
     // The alert stays up and the ring tone repeats while a call rings here.
     const bool immediateAnswer = autoAnswer && settings.AutoAnswerTimeout == 0;
     if (ringing != 0 && tickCount % ringRepeatTicks == 0 && !immediateAnswer)
-        notify([&](TPhoneEvents& front) { front.CallRinging(ringing, ringText, ringPicture); });
+        ring(ringing, ringText, ringPicture);
     audioPump->Tick();
 }
 

@@ -5,6 +5,7 @@
 #include "Phone.h"
 #include "DeviceChoice.h"
 #include "IniFile.h"
+#include "ProfileFile.h"
 #include "ScriptedIndications.h"
 #include "TFCapi20.h"
 
@@ -27,7 +28,20 @@ public:
     void CallRemoved(calls::TCall& call) override { Removed.emplace_back(call.Handle(), call.Reason()); }
     void CallRinging(uint32_t handle, const std::string&, int) override { Ringing.push_back(handle); }
     void DriverError(int count) override { Errors.push_back(count); }
-    std::vector<std::string> Statuses;
+    // The notices of the driver's info indications, each as "name: arguments".
+    void RegistrationChanged(const std::string& text) override { Infos.push_back("registration: " + text); }
+    void MessageStatusChanged(const std::string& text) override {
+        Infos.push_back("message status: " + text);
+    }
+    void PasswordPrompted(const std::string& prompt) override { Infos.push_back("prompt: " + prompt); }
+    void PasswordAccepted() override { Infos.push_back("accepted"); }
+    void SampleRateChanged(int rate) override { Infos.push_back("rate: " + std::to_string(rate)); }
+    void TlsStatusChanged(const std::string& text) override { Infos.push_back("tls: " + text); }
+    void MessageReceived(const std::string& name, const std::string& number,
+                         const std::string& text) override {
+        Infos.push_back("message: " + name + "/" + number + "/" + text);
+    }
+    std::vector<std::string> Statuses, Infos;
     std::vector<uint32_t> Added, Dropped, Ringing;
     std::vector<std::pair<uint32_t, std::string>> Removed;
     std::vector<int> Errors;
@@ -52,10 +66,17 @@ protected:
         std::filesystem::create_symlink(scripted::DriverPath(), resources + fileName);
     }
     phone::TPhone& Phone(std::string driverOverride = {}) {
-        phone::TPhoneSetup setup{resources, std::move(driverOverride), resources + "korvex.ini", "callwright",
+        phone::TPhoneSetup setup{resources,
+                                 std::move(driverOverride),
+                                 resources + "korvex.ini",
+                                 "callwright",
                                  [this](phone::TMainNotice notice, intptr_t parameter) {
                                      std::lock_guard lock(postLock);
                                      posted.emplace_back(notice, parameter);
+                                 },
+                                 [this](const std::string& line) {
+                                     std::lock_guard lock(postLock);
+                                     logged.push_back(line);
                                  }};
         phone = std::make_unique<phone::TPhone>(std::move(setup), settings);
         phone->Subscribe(&recorder);
@@ -73,8 +94,10 @@ protected:
                 std::lock_guard lock(postLock);
                 now.swap(posted);
             }
-            for (auto [notice, parameter] : now)
+            for (auto [notice, parameter] : now) {
+                handed.push_back(notice);
                 phone->HandleNotice(notice, parameter);
+            }
         }
         return done();
     }
@@ -86,6 +109,8 @@ protected:
     std::unique_ptr<phone::TPhone> phone;
     std::mutex postLock;
     std::deque<std::pair<phone::TMainNotice, intptr_t>> posted;
+    std::vector<std::string> logged;
+    std::vector<phone::TMainNotice> handed;
 };
 
 } // namespace
@@ -385,4 +410,79 @@ TEST_F(PhoneCallsTest, TicksRepeatTheRingAndAnswerOnceTheTimeOutHasPassed) {
     EXPECT_EQ(Responses(0x101), std::vector<int>{0});
     EXPECT_GE(std::chrono::steady_clock::now() - offered, std::chrono::seconds(1));
     EXPECT_EQ(Alerted(0x101), 1u);
+}
+
+TEST_F(PhoneCallsTest, InfoIndicationsNameTheCallAndReachTheFrontEnds) {
+    platform::IniFile profiles;
+    profiles.WriteString("Profile", "Profile", "Home");
+    profiles.WriteString("Home", "Realm", "example.org");
+    ASSERT_TRUE(profiles.SaveAs(resources + "korvex.ini"));
+    Offer(0x101, "555");
+    calls::TCallRef call = phone->CallList()->FindCall(0x101);
+    ASSERT_TRUE(call);
+
+    // Addresses at our own host become the plain number (and name); foreign ones stay whole.
+    phone->CapiInfo(0x101, 0x006C, "200@example.org");
+    phone->CapiInfo(0x101, 0x006D, "Alice@elsewhere.net");
+    EXPECT_EQ(call->Number(), "200");
+    EXPECT_EQ(call->Name(), "Alice@elsewhere.net");
+    phone->CapiInfo(0x101, 0x0008, "17:User busy");
+    EXPECT_EQ(call->Reason(), "17:User busy");
+
+    // User-user text counts as a message only in a connected call.
+    phone->CapiInfo(0x101, 0x007E, "too early");
+    struct Case {
+        uint16_t type;
+        const char* text;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {0xA000, "100@example.org registered", "registration: 100@example.org registered"},
+        {0xA001, "sent", "message status: sent"},
+        {0xA002, "Password for 100@example.org", "prompt: Password for 100@example.org"},
+        {0xA003, "", "accepted"},
+        {0xA004, "", "rate: 8000"},
+        {0xA005, "2", "tls: 2"},
+    };
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        phone->CapiInfo(0, c.type, c.text);
+        expected.push_back(c.notice);
+    }
+    ASSERT_TRUE(phone->AcceptCall(0x101, 1, {}));
+    Indicate(scripted::ConnectActiveIndication(++lastNumber, 0x101));
+    phone->CapiInfo(0x101, 0x007E, "hello");
+    expected.push_back("message: Alice@elsewhere.net/200/hello");
+    EXPECT_EQ(recorder.Infos, expected);
+
+    // A disconnect received mid-call clears the call at once when late disconnects are off.
+    const size_t before = driver->Puts().size();
+    phone->CapiInfo(0x101, 0x8045, "DISCONNECT");
+    EXPECT_EQ(driver->Puts().size(), before) << "the driver's own clearing is awaited";
+    settings.DisableLateDisconnect = true;
+    phone->CapiInfo(0x101, 0x8045, "DISCONNECT");
+    ASSERT_GT(driver->Puts().size(), before);
+    EXPECT_EQ(scripted::CommandOf(driver->Puts().back()), 0x04) << "DISCONNECT_REQ";
+
+    // The last call's removal hands the close of the speech devices to the main thread.
+    Indicate(scripted::DisconnectIndication(++lastNumber, 0x101));
+    EXPECT_TRUE(HandNoticesUntil([&] {
+        return std::find(handed.begin(), handed.end(), phone::TMainNotice::CallsEnded) != handed.end();
+    }));
+    EXPECT_TRUE(phone->ShownCalls().empty());
+}
+
+TEST_F(PhoneTest, AcceptedPasswordIsKeptOnlyScrambledInTheSelectedProfile) {
+    platform::IniFile profiles;
+    profiles.WriteString("Profile", "Profile", "Home");
+    profiles.WriteString("Home", "UserName", "alice");
+    ASSERT_TRUE(profiles.SaveAs(resources + "korvex.ini"));
+    ASSERT_TRUE(Phone().SavePassword("s3cret-word"));
+    platform::IniFile saved(resources + "korvex.ini");
+    EXPECT_FALSE(saved.ReadString("Home", "PWD", "").empty());
+    EXPECT_EQ(saved.ReadString("Home", "Password", ""), "");
+    EXPECT_EQ(saved.ReadString("Home", "UserName", ""), "alice");
+    EXPECT_EQ(profiles::ReadSelectedProfile(resources + "korvex.ini")->Password, "s3cret-word");
+    for (const std::string& line : logged)
+        EXPECT_EQ(line.find("s3cret-word"), std::string::npos) << line;
 }

@@ -78,10 +78,6 @@ int TCallRows::Count() const {
     return view->topLevelItemCount();
 }
 
-uint32_t TCallRows::HandleAt(int index) const {
-    return view->topLevelItem(index)->data(ColumnCaption, HandleRole).toUInt();
-}
-
 uint32_t TCallRows::SelectedHandle() const {
     QTreeWidgetItem* row = view->currentItem();
     return row ? row->data(ColumnCaption, HandleRole).toUInt() : 0;

@@ -26,7 +26,6 @@ public:
     // The row whose data is the handle (low 16 bits compared, as the call list finds calls).
     QTreeWidgetItem* RowOf(uint32_t handle) const;
     int Count() const;
-    uint32_t HandleAt(int index) const;
     // The handle of the selected row; 0 without one.
     uint32_t SelectedHandle() const;
     // Refreshes a row; true when its state picture changed.

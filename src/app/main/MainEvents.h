@@ -24,9 +24,10 @@ inline constexpr QEvent::Type WM_INTERPROCESS = MessageType(0x407);       // a s
 inline constexpr QEvent::Type WM_AUDIO_DISCONNECTED = MessageType(0x408); // wParam: 0 output, 1 input
 inline constexpr QEvent::Type WM_AUDIO_DEFAULT_CHANGED = MessageType(0x409); // default device changed
 inline constexpr QEvent::Type WM_AUDIO_MIXER = MessageType(0x40A);           // wParam: 0 output, 1 input
+inline constexpr QEvent::Type WM_CALLS_ENDED = MessageType(0x40B);           // the last call went
 
 inline constexpr bool IsMainMessage(QEvent::Type type) {
-    return type >= WM_AUDIO_OPENED && type <= WM_AUDIO_MIXER;
+    return type >= WM_AUDIO_OPENED && type <= WM_CALLS_ENDED;
 }
 
 class TMessageEvent : public QEvent {

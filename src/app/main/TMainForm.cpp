@@ -8,9 +8,6 @@
 #include "MainEvents.h"
 #include "Phone.h"
 #include "PowerWatch.h"
-#include "TFCapi20.h"
-#include "TFWaveI.h"
-#include "TFWaveO.h"
 #include "WaveFileOut.h"
 #include "ui_TMainForm.h"
 
@@ -34,12 +31,14 @@ TMainForm::TMainForm(TStartup startupValues, std::unique_ptr<app::TDebugLog> deb
       DebugLog(debugLog ? std::move(debugLog) : std::make_unique<app::TDebugLog>(startup.BaseName)) {
     // Notices from other threads reach the phone as the window messages of their numbers.
     phone::TPhoneSetup phoneSetup{startup.ResourcesFolder, startup.DriverOverride, startup.ProfileFilePath(),
-                                  startup.BaseName, [this](phone::TMainNotice notice, intptr_t parameter) {
+                                  startup.BaseName,
+                                  [this](phone::TMainNotice notice, intptr_t parameter) {
                                       PostMainMessage(this, MessageType(int(notice)), parameter);
-                                  }};
+                                  },
+                                  // The log is locked: the receive thread may append its traces directly.
+                                  [this](const std::string& line) { DebugLog->AddLogLine(line); }};
     Phone = std::make_unique<phone::TPhone>(std::move(phoneSetup), Settings);
     Phone->Subscribe(this);
-    Capi = &Phone->Capi();
     initResources();
     ui->setupUi(this);
     FormCreate();
@@ -89,8 +88,7 @@ void TMainForm::FormCreate() {
     connect(ui->mnuExit, &QAction::triggered, this, &QWidget::close);
     connectSettingsCommands();
 
-    ConnectCapiEvents();
-    ConnectDriverEvents();
+    buildEventWidgets();
     ConnectCommands(); // after the driver events' widgets (the message-waiting LED, the neighbours)
     Timer.setInterval(timerPeriodMs);
     connect(&Timer, &QTimer::timeout, this, &TMainForm::TimerTimer);
@@ -160,7 +158,7 @@ void TMainForm::handleMessage(QEvent::Type type, qintptr wParam) {
     if (type == WM_INTERPROCESS)
         WMInterProcess();
     else if (type == WM_CAPI_MESSAGES || type == WM_AUDIO_OPENED || type == WM_AUDIO_CLOSED ||
-             type == WM_CAPI_ERROR || type == WM_RINGTONE_STATE)
+             type == WM_CAPI_ERROR || type == WM_RINGTONE_STATE || type == WM_CALLS_ENDED)
         Phone->HandleNotice(phone::TMainNotice(type - QEvent::User), wParam);
     // The device-change and editor messages get their handlers with their subsystems.
 }

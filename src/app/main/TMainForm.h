@@ -1,6 +1,7 @@
 // TMainForm: the main window. It owns the phone core (TPhone: the CAPI client, the calls and the speech
-// devices), subscribes to its notices and drives it; its life-cycle handlers, settings effects, debug
-// page and the call logic not yet in the core live in TMainForm_*.cpp by concern.
+// devices), subscribes to its notices and drives it; its handlers only delegate to the phone and show
+// what it reports. The life-cycle handlers, settings effects and debug page live in TMainForm_*.cpp by
+// concern.
 // Everything here runs on the main (GUI) thread; other threads reach it only by posting TMessageEvents.
 #pragma once
 
@@ -15,11 +16,9 @@
 #include <QStringList>
 #include <QTimer>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 class QAction;
@@ -100,8 +99,6 @@ public:
     bool CloseAlert(uint32_t handle);
     // Makes the call the current one and selects its row.
     void SelectCall(uint32_t handle);
-    // A file dropped while no call exists: played by the ring-tone player.
-    void PlayDroppedFile(const QString& fileName);
     // The tray icon shows the missed-call picture (until the window is looked at again).
     bool MissedCallMarks() const;
 
@@ -172,7 +169,6 @@ private:
     void ShowPendingLogLines();
 
     // Device (TMainForm_Device.cpp)
-    void ConnectCapiEvents();
     void SelectProfileOfProfileFile();
     void StartPowerWatch();
 
@@ -184,22 +180,20 @@ private:
     void CallRekeyed(uint32_t oldHandle, uint32_t newHandle) override;
     void CallRemoved(calls::TCall& call) override;
     void CallDropped(uint32_t handle) override;
-    void RingToneStateChanged(bool opened) override;
 
-    // Driver events (TMainForm_Events.cpp: no call or one call's details; TMainForm_Calls.cpp: calls and
-    // rows; TMainForm_Ring.cpp: alerts and ring tone; TMainForm_Timer.cpp: the timer duties)
-    void ConnectDriverEvents();
-    void CapiInfo(uint32_t PLCI_NCCI, uint16_t InfoType, const std::string& InfoStr);
-    void CapiSMS(const std::string& Name, const std::string& Number, const std::string& Msg, bool IsUTF8);
-    void CapiMWI(uint32_t NumberOfMessages, const std::string& ControllingNumber);
-    void CapiMDNS(uint32_t TTL, const std::string& URI, const std::string& Host, const std::string& Software);
+    // The phone's other notices (TMainForm_Events.cpp: registration, messages, the driver's state;
+    // TMainForm_Calls.cpp: calls and rows; TMainForm_Ring.cpp: alerts; TMainForm_Timer.cpp: the timer)
     void DriverError(int count) override;
-    void CapiThreadName(uint32_t ThreadID, const std::string& ThreadName);
-    void ShowRegistration(const QString& text);
-    void ShowTlsStatus(const std::string& text);
-    void DriverSampleRate();
-    void PasswordPrompt(const std::string& prompt);
-    void SavePromptedPassword();
+    void RegistrationChanged(const std::string& text) override;
+    void MessageStatusChanged(const std::string& text) override;
+    void PasswordPrompted(const std::string& prompt) override;
+    void PasswordAccepted() override;
+    void SampleRateChanged(int rate) override;
+    void TlsStatusChanged(const std::string& text) override;
+    void MessageReceived(const std::string& Name, const std::string& Number, const std::string& Msg) override;
+    void MessageWaiting(int count, const std::string& ControllingNumber) override;
+    void NeighbourChanged(uint32_t TTL, const std::string& URI, const std::string& Host,
+                          const std::string& Software) override;
     void ConnectCallEvents();
     void CallRinging(uint32_t handle, const std::string& callerText, int pictureIndex) override;
     void CallAccepted(uint32_t handle) override;
@@ -210,12 +204,9 @@ private:
     void ShowCall(calls::TCall& call);
     void CallRowRemoved(calls::TCall& call, const QString& caption, bool wasCurrent);
     void SetMissedCallMarks();
-    // The desktop alert, the ring tone and the beep of a ringing call.
+    // The desktop alert of a ringing call.
     void RingNotify(uint32_t handle, const QString& callerText, int pictureIndex);
-    void StartRingTone();
-    void PCBeep(int frequency, int milliseconds);
     void AlertButtonClick(uint32_t handle, int button);
-    void WaveFileOutState(bool opened);
     void ReportSpeechDevices();
     void RefreshCallRows();
     void ShowCurrentCallSecurity();
@@ -274,14 +265,6 @@ private:
     // reports to them.
     std::unique_ptr<TCallRows> callRows;
     std::unique_ptr<phone::TPhone> Phone;
-    // The phone's parts, by the names the handlers use: the client from the start, the rest from the
-    // first activation.
-    TCapi20* Capi = nullptr;
-    audio::TWaveO* WaveOut = nullptr;
-    audio::TWaveI* WaveIn = nullptr;
-    calls::TAudioPump* AudioPump = nullptr;
-    calls::TCallList* CallList = nullptr;
-    audio::TWaveFileOut* WaveFileOut = nullptr; // the ring-tone player
     int tickCount = 0;
     // Owned by the window through Qt's parent links.
     std::vector<TDesktopAlert*> alerts;
@@ -290,8 +273,6 @@ private:
     QLabel* LED_MWI = nullptr;
     QTreeWidget* lvNeighbours = nullptr;
     QIcon missedIcon;
-    std::jthread beepThread;
-    std::atomic<bool> beeping{false};
 
     // Start-up state
     bool firstActivation = false;

@@ -3,12 +3,8 @@
 // thread (the phone's notices come there).
 #include "TMainForm.h"
 
-#include "AudioPump.h"
-#include "CallList.h"
 #include "CallRows.h"
 #include "Phone.h"
-#include "ProfileFile.h"
-#include "TFCapi20.h"
 #include "TFWaveI.h"
 #include "TFWaveO.h"
 #include "ui_TMainForm.h"
@@ -55,10 +51,10 @@ void TMainForm::SpeechPathUp(uint32_t) {
 void TMainForm::ReportSpeechDevices() {
     // The call stays up without sound: the user must see why nothing is heard or sent.
     QStringList failed;
-    if (!WaveOut->IsOpen())
-        failed << tr("speaker \"%1\"").arg(QString::fromStdString(WaveOut->DeviceName()));
-    if (!WaveIn->IsOpen())
-        failed << tr("microphone \"%1\"").arg(QString::fromStdString(WaveIn->DeviceName()));
+    if (const audio::TWaveO& speaker = *Phone->WaveOut(); !speaker.IsOpen())
+        failed << tr("speaker \"%1\"").arg(QString::fromStdString(speaker.DeviceName()));
+    if (const audio::TWaveI& microphone = *Phone->WaveIn(); !microphone.IsOpen())
+        failed << tr("microphone \"%1\"").arg(QString::fromStdString(microphone.DeviceName()));
     if (!failed.isEmpty())
         SetStatusText(tr("Cannot open the %1").arg(failed.join(tr(" and the "))));
 }
@@ -100,36 +96,20 @@ void TMainForm::CallRowRemoved(calls::TCall& call, const QString& caption, bool 
     LogStamped("Call row removed: " + caption + " (" + QString::fromStdString(call.Reason()) + ")");
     CloseAlert(call.Handle());
     if (callRows->Count() == 0) {
-        // Not under the call list's lock, which the engines' threads may be waiting for.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (callRows->Count() == 0)
-                    Phone->CloseSoundDevices();
-            },
-            Qt::QueuedConnection);
         ui->btDisconnect->setProperty("ImageIndex", 48);
         ui->btHold->setEnabled(false);
         ui->mnuHold->setEnabled(false);
         return;
     }
-    if (!wasCurrent)
-        return;
-    // The held call takes the place of the call that ended, else any call.
-    uint32_t next = callRows->HandleAt(0);
-    for (int i = 0; i < callRows->Count(); ++i)
-        if (calls::TCallRef other = CallList->FindCall(callRows->HandleAt(i)); other && other->IsHeldHere()) {
-            next = other->Handle();
-            break;
-        }
-    SelectCall(next);
+    if (wasCurrent)
+        SelectCall(Phone->NextCurrentCall());
 }
 
 void TMainForm::SelectCall(uint32_t handle) {
     QTreeWidgetItem* row = callRows ? callRows->RowOf(handle) : nullptr;
     if (!row)
         return;
-    CallList->SelectCall(handle);
+    Phone->SelectCall(handle);
     ui->lvCalls->setCurrentItem(row); // single selection: the others are unselected
     ui->lvCalls->setFocus();
 }

@@ -2,14 +2,11 @@
 // conference, the feature switches, the call-row menu and the registration LED's clicks. Main thread.
 #include "TMainForm.h"
 
-#include "AudioPump.h"
 #include "CallList.h"
 #include "CallRows.h"
 #include "EventHook.h"
 #include "NumberBox.h"
 #include "Phone.h"
-#include "ProfileFile.h"
-#include "TFCapi20.h"
 #include "TextUtil.h"
 #include "ui_TMainForm.h"
 
@@ -94,7 +91,7 @@ void TMainForm::btConnectClick() {
     // The text before " | " is what gets dialled; the phone book and web contacts are not looked up yet.
     const QString typed = numberbox::TypedText(boxText);
     emit ConnectCommand(typed);
-    if (!CallList)
+    if (!Phone->CallList())
         return;
     if (const uint32_t answered = Phone->Connect(typed.toStdString())) {
         CloseAlert(answered);
@@ -159,7 +156,7 @@ void TMainForm::btDNDClick(bool on) {
 
 void TMainForm::btAnonymousClick(bool on) {
     ui->mnuAnonymous->setChecked(on);
-    Capi->Presentation = !on;
+    Phone->SetAnonymous(on);
 }
 
 void TMainForm::btCallWaitingClick(bool off) {
@@ -168,7 +165,7 @@ void TMainForm::btCallWaitingClick(bool off) {
 }
 
 void TMainForm::ShowCallMenu(const QPoint& at) {
-    calls::TCallRef current = CallList ? CallList->ActiveCall() : calls::TCallRef{};
+    calls::TCallRef current = Phone->CurrentCall();
     ui->mnuCallAnswer->setEnabled(current && current->State() == calls::Offered);
     ui->mnuCallHangup->setEnabled(bool(current));
     popupCalls->popup(ui->lvCalls->viewport()->mapToGlobal(at));
@@ -178,13 +175,13 @@ void TMainForm::LEDMouseDown(QMouseEvent* event) {
     ledClickSuppressed =
         event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::ControlModifier);
     if (ledClickSuppressed)
-        Capi->ListenOff();
+        Phone->StopListening();
 }
 
 void TMainForm::LEDClick() {
     // For the SIP driver a listen request renews the registration.
     if (!std::exchange(ledClickSuppressed, false))
-        Capi->ListenRequest();
+        Phone->Listen();
 }
 
 void TMainForm::LED_MWIClick() {

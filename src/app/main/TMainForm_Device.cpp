@@ -1,24 +1,15 @@
-// TMainForm: the driver's traces, opening the device through the phone (and showing the profile the
-// driver read), close-all, and standby/resume.
+// TMainForm: opening the device through the phone (and showing the profile the driver read),
+// close-all, and standby/resume.
 #include "TMainForm.h"
 
-#include "DebugLog.h"
 #include "Phone.h"
 #include "PowerWatch.h"
 #include "ProfileFile.h"
-#include "TFCapi20.h"
 #include "ui_TMainForm.h"
 
 #include <QComboBox>
 
 namespace mainform {
-
-void TMainForm::ConnectCapiEvents() {
-    Capi->OnGetTimeStamp = [] { return app::TimeStamp(); };
-    // The log is locked: the receive thread may append its traces directly.
-    Capi->OnAppTrace = [this](uint32_t, const std::string& text) { DebugLog->AddLogLine(text); };
-    Capi->OnCapiTrace = [this](uint32_t, const std::string& text) { DebugLog->AddLogLine(text); };
-}
 
 void TMainForm::OpenDevice() {
     if (Phone->OpenDevice())

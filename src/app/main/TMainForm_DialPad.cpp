@@ -3,7 +3,6 @@
 // box). Main thread.
 #include "TMainForm.h"
 
-#include "CallList.h"
 #include "EventHook.h"
 #include "NumberBox.h"
 #include "Phone.h"

@@ -3,13 +3,10 @@
 // and a wave file dropped on the call list is played. Main thread.
 #include "TMainForm.h"
 
-#include "CallList.h"
 #include "CallRows.h"
 #include "EventHook.h"
 #include "NumberBox.h"
 #include "Phone.h"
-#include "TFCapi20.h"
-#include "TFWaveI.h"
 #include "ui_TMainForm.h"
 
 #include <QAbstractItemView>
@@ -150,11 +147,7 @@ void TMainForm::DropTextTargetDrop(const QString& text) {
 }
 
 void TMainForm::DropFileTargetDrop(const QString& file) {
-    // With calls the file replaces the microphone; without, the ring-tone player plays it.
-    if (CallList && CallList->Count() > 0)
-        WaveIn->SetLoadFromFile(file.toStdString());
-    else
-        PlayDroppedFile(file);
+    Phone->PlayFile(file.toStdString());
 }
 
 } // namespace mainform

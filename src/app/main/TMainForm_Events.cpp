@@ -1,22 +1,12 @@
-// TMainForm: the driver events besides the call set-up and clearing: info indications (registration,
-// numbers, password prompt, sample rate, TLS), message waiting, short messages, call statuses,
-// neighbours, the phone's driver errors and thread names. Main thread (the client dispatches there).
+// TMainForm: what the window shows of the phone's notices besides the calls: registration, message
+// status, the password prompt, sample rate, TLS, short messages, message waiting, neighbours, the
+// services and driver errors. Main thread (the phone's notices come there).
 #include "TMainForm.h"
 
-#include "AudioPump.h"
-#include "CallList.h"
-#include "CallRows.h"
-#include "CapiCallDriver.h"
-#include "MainEvents.h"
 #include "PasswordPrompt.h"
 #include "Phone.h"
-#include "ProfileFile.h"
 #include "StatisticsPage.h"
 #include "TFCapi20.h"
-#include "TFWaveI.h"
-#include "TFWaveO.h"
-#include "WaveFileOut.h"
-#include "WaveFormat.h"
 #include "ui_TMainForm.h"
 
 #include <QIcon>
@@ -33,20 +23,6 @@
 
 namespace mainform {
 namespace {
-
-enum : uint16_t {
-    infoCause = 0x0008,
-    infoCallingNumber = 0x006C,
-    infoCallingSubaddress = 0x006D,
-    infoUserUser = 0x007E,
-    infoDisconnectReceived = 0x8045,
-    infoRegistration = 0xA000,
-    infoMessageStatus = 0xA001,
-    infoPasswordPrompt = 0xA002,
-    infoPasswordAccepted = 0xA003,
-    infoSampleRate = 0xA004,
-    infoTls = 0xA005,
-};
 
 enum NeighbourColumn { NeighbourHost = 1, NeighbourSoftware = 2, NeighbourTTL = 3 };
 
@@ -78,82 +54,8 @@ void TMainForm::buildEventWidgets() {
     });
 }
 
-void TMainForm::ConnectDriverEvents() {
-    buildEventWidgets();
-    Capi->OnInfo = [this](uint32_t PLCI_NCCI, uint16_t InfoType, const std::string& InfoStr) {
-        CapiInfo(PLCI_NCCI, InfoType, InfoStr);
-    };
-    Capi->OnSMS = [this](const std::string& Name, const std::string& Number, const std::string& Msg,
-                         bool IsUTF8) { CapiSMS(Name, Number, Msg, IsUTF8); };
-    Capi->OnMWI = [this](uint32_t count, const std::string& controlling, const std::string&) {
-        CapiMWI(count, controlling);
-    };
-    Capi->OnMDNS = [this](uint32_t, uint32_t ttl, const std::string& uri, const std::string& host,
-                          const std::string& software) { CapiMDNS(ttl, uri, host, software); };
-    Capi->OnThreadName = [this](uint32_t, uint32_t id, const std::string& name) { CapiThreadName(id, name); };
-}
-
-void TMainForm::CapiInfo(uint32_t handle, uint16_t InfoType, const std::string& InfoStr) {
-    calls::TCallRef call = CallList ? CallList->FindCall(handle) : calls::TCallRef();
-    switch (InfoType) {
-    case infoCause:
-        if (CallList)
-            CallList->SetReasonForCall(handle, InfoStr);
-        break;
-    case infoCallingNumber:
-    case infoCallingSubaddress:
-        if (!InfoStr.empty()) {
-            if (call) {
-                if (InfoType == infoCallingNumber)
-                    call->SetNumber(Phone->NumberFromAddress(InfoStr));
-                else
-                    call->SetName(Phone->NumberFromAddress(InfoStr));
-                CallList->RefreshCall(*call);
-            }
-            InfoType = 0;
-        }
-        break;
-    case infoUserUser:
-        if (call && (call->State() == calls::ConnectedOut || call->State() == calls::ConnectedIn))
-            CapiSMS(call->Name(), call->Number(), InfoStr, false);
-        break;
-    case infoDisconnectReceived:
-        if (Settings.DisableLateDisconnect && call) {
-            if (callRows->Count() <= 1)
-                Phone->CloseSoundDevices();
-            CallList->HangupCall(handle);
-        }
-        break;
-    case infoRegistration:
-        ShowRegistration(QString::fromStdString(InfoStr));
-        return;
-    case infoMessageStatus:
-        if (auto* label = findChild<QLabel*>("lblMessageStatus"))
-            label->setText(QString::fromStdString(InfoStr));
-        return;
-    case infoPasswordPrompt:
-        PasswordPrompt(InfoStr);
-        return;
-    case infoPasswordAccepted:
-        if (passwordPrompt) {
-            SavePromptedPassword();
-            return;
-        }
-        break;
-    case infoSampleRate:
-        DriverSampleRate();
-        break;
-    case infoTls:
-        ShowTlsStatus(InfoStr);
-        break;
-    default:
-        break;
-    }
-    if (call)
-        call->HandleInfo(InfoType, InfoStr);
-}
-
-void TMainForm::ShowRegistration(const QString& text) {
+void TMainForm::RegistrationChanged(const std::string& registration) {
+    const QString text = QString::fromStdString(registration);
     QString hint, icon, shown;
     int status = 0;
     bool failureColour = true; // red while a registration is wanted, green when none is
@@ -179,7 +81,11 @@ void TMainForm::ShowRegistration(const QString& text) {
     LED->setProperty("OffColour", failureColour ? "red" : "green");
 }
 
-void TMainForm::PasswordPrompt(const std::string& prompt) {
+void TMainForm::MessageStatusChanged(const std::string& text) {
+    ui->lblMessageStatus->setText(QString::fromStdString(text));
+}
+
+void TMainForm::PasswordPrompted(const std::string& prompt) {
     if (prompt.empty()) {
         if (passwordPrompt)
             passwordPrompt->hide();
@@ -188,44 +94,24 @@ void TMainForm::PasswordPrompt(const std::string& prompt) {
     if (!passwordPrompt) {
         passwordPrompt = new TPasswordPrompt(this); // owned by the window
         passwordPrompt->OnConfirm = [this](const std::string& password, const std::string& text) {
-            Capi->SendPassword(password, text);
+            Phone->SendPassword(password, text);
         };
     }
     passwordPrompt->Prompt(QString::fromStdString(prompt));
 }
 
-void TMainForm::SavePromptedPassword() {
-    if (!passwordPrompt->SaveConfirmed())
-        return;
-    // The password goes into the selected profile (scrambled by the profile file), never into the log.
-    profiles::TProfileFile file(startup.ProfileFilePath());
-    const std::string name = profiles::SelectedProfileName(file.Ini());
-    if (name.empty())
-        return;
-    profiles::TProfile profile = profiles::ReadProfile(file.Ini(), name);
-    profile.Password = passwordPrompt->ConfirmedPassword();
-    profiles::WriteProfile(file.Ini(), name, profile);
-    if (!file.Save())
-        LogStamped("Cannot save the password into the profile file");
+void TMainForm::PasswordAccepted() {
+    // The password goes into the selected profile only when the user asked for it, never into the log.
+    if (passwordPrompt && passwordPrompt->SaveConfirmed())
+        Phone->SavePassword(passwordPrompt->ConfirmedPassword());
 }
 
-void TMainForm::DriverSampleRate() {
-    const int rate = Capi->SampleRate();
-    const bool known =
-        std::find(app::SampleRates.begin(), app::SampleRates.end(), rate) != app::SampleRates.end();
-    Settings.SampleRate = known ? rate : 8000;
+void TMainForm::SampleRateChanged(int rate) {
+    Settings.SampleRate = rate;
     CheckSampleRateItem();
-    // The frames follow the rate; buffers of devices in use are left alone until they close.
-    if (AudioPump && !WaveOut->IsOpen() && !WaveIn->IsOpen())
-        AudioPump->CreateBuffers();
-    const auto samples = audio::SamplesOfRate(uint32_t(Settings.SampleRate)).value_or(audio::TSamples::_8kHz);
-    for (audio::TWaveDevice* engine :
-         std::initializer_list<audio::TWaveDevice*>{WaveIn, WaveOut, WaveFileOut})
-        if (engine)
-            engine->SetSamples(samples);
 }
 
-void TMainForm::ShowTlsStatus(const std::string& text) {
+void TMainForm::TlsStatusChanged(const std::string& text) {
     const bool tls = text == "1" || text == "2";
     imgTLS->setVisible(tls);
     imgTLS->setFixedWidth(tls ? 20 : 0);
@@ -233,12 +119,11 @@ void TMainForm::ShowTlsStatus(const std::string& text) {
     imgTLS->setToolTip(text == "1" ? "TLS" : text == "2" ? "TLS: " + tr("no valid domain") : QString());
 }
 
-void TMainForm::CapiSMS(const std::string& Name, const std::string& Number, const std::string& Msg, bool) {
+void TMainForm::MessageReceived(const std::string& Name, const std::string& Number, const std::string& Msg) {
     const QString name = QString::fromUtf8(Name), number = QString::fromUtf8(Number);
     QString sender = !name.isEmpty() && !number.isEmpty() ? number + " (" + name + ")"
                      : number.isEmpty()                   ? name
                                                           : number;
-    // The client hands over every text as UTF-8, whatever form it had on the wire.
     const QString text = QString::fromUtf8(Msg);
     QTextEdit* page = ui->RichMessages;
     page->moveCursor(QTextCursor::End);
@@ -250,8 +135,7 @@ void TMainForm::CapiSMS(const std::string& Name, const std::string& Number, cons
     ShowPage(ui->TabMessage, true, false); // ticks mnuMessage too
 }
 
-void TMainForm::CapiMWI(uint32_t NumberOfMessages, const std::string& ControllingNumber) {
-    const int count = std::max(int32_t(NumberOfMessages), 0);
+void TMainForm::MessageWaiting(int count, const std::string& ControllingNumber) {
     LED_MWI->setPixmap(QIcon(count != 0 ? ":/icons/led_on.svg" : ":/icons/led_off.svg").pixmap(16, 16));
     LED_MWI->setProperty("Status", count != 0 ? 1 : 0);
     LED_MWI->setToolTip(tr("Mailbox") + ": " + QString::number(count) + " " + tr("new messages"));
@@ -266,8 +150,8 @@ void TMainForm::ServicesKnown() {
         btConferenceClick();
 }
 
-void TMainForm::CapiMDNS(uint32_t TTL, const std::string& URI, const std::string& Host,
-                         const std::string& Software) {
+void TMainForm::NeighbourChanged(uint32_t TTL, const std::string& URI, const std::string& Host,
+                                 const std::string& Software) {
     const QString uri = QString::fromStdString(URI);
     const auto found = lvNeighbours->findItems(uri, Qt::MatchExactly | Qt::MatchCaseSensitive);
     QTreeWidgetItem* row = found.isEmpty() ? nullptr : found.first();
@@ -286,9 +170,8 @@ void TMainForm::CapiMDNS(uint32_t TTL, const std::string& URI, const std::string
     row->setText(NeighbourTTL, QString::number(TTL));
 }
 
-void TMainForm::DriverError(int count) {
-    LogStamped("OnCapiError");
-    const QString fatal = QString::fromStdString(Capi->FatalMessage());
+void TMainForm::DriverError(int) {
+    const QString fatal = QString::fromStdString(Phone->Capi().FatalMessage());
     LED->setPixmap(QIcon(":/icons/led_wait.svg").pixmap(16, 16));
     LED->setToolTip(tr("registering"));
     if (!fatal.isEmpty()) {
@@ -302,13 +185,6 @@ void TMainForm::DriverError(int count) {
     }
     if (startup.BaseName == "Callwright")
         TrayIcon->setIcon(windowIcon());
-    // The phone closes everything after this.
-    if (count >= 3)
-        LogStamped(QString("Driver error %1: closing everything").arg(count));
-}
-
-void TMainForm::CapiThreadName(uint32_t ThreadID, const std::string& ThreadName) {
-    LogStamped(QString("Thread %1: %2").arg(ThreadID).arg(QString::fromStdString(ThreadName)));
 }
 
 } // namespace mainform

@@ -2,8 +2,6 @@
 // button's enable rule, and emptying the page. Main thread.
 #include "TMainForm.h"
 
-#include "CallList.h"
-#include "TFCapi20.h"
 #include "ui_TMainForm.h"
 
 #include <QFontDatabase>
@@ -28,23 +26,19 @@ void TMainForm::ConnectMessages() {
 }
 
 void TMainForm::edtSMSNumberChange() {
-    const bool inCall = CallList && CallList->ActiveCall();
+    const bool inCall = bool(Phone->CurrentCall());
     ui->btSend->setEnabled(!ui->MemoMessage->toPlainText().isEmpty() &&
                            (inCall || !ui->edtSMSNumber->text().isEmpty()));
 }
 
 void TMainForm::btSendClick() {
     const QString text = ui->MemoMessage->toPlainText();
-    if (calls::TCallRef current = CallList ? CallList->ActiveCall() : calls::TCallRef{}) {
-        current->SendUserInfo(text.toStdString());
-        AppendMessage(QString::fromStdString(current->Number()), text);
-    } else {
-        ui->lblMessageStatus->clear();
-        const QString number = ui->edtSMSNumber->text();
-        // A text the driver refuses is not shown; the memo is emptied all the same.
-        if (Capi->SendSMS(number.toStdString(), text.toStdString()) == 0)
-            AppendMessage(number, text);
-    }
+    if (!Phone->CurrentCall())
+        ui->lblMessageStatus->clear(); // the outcome of the short message comes later
+    // A text the driver refuses is not shown; the memo is emptied all the same.
+    const std::string to = Phone->SendMessage(ui->edtSMSNumber->text().toStdString(), text.toStdString());
+    if (!to.empty())
+        AppendMessage(QString::fromStdString(to), text);
     ui->MemoMessage->clear();
     ui->MemoMessage->setFocus();
     edtSMSNumberChange();

@@ -1,5 +1,5 @@
 // TMainForm: the phone core's calls and speech devices, created at the first activation with the rows
-// that show the calls, and the phone's notices about calls, the device state and the ring-tone player.
+// that show the calls, and the phone's notices about calls and the device state.
 #include "TMainForm.h"
 
 #include "CallRows.h"
@@ -13,11 +13,6 @@ namespace mainform {
 void TMainForm::CreateCallList() {
     callRows = std::make_unique<TCallRows>(ui->lvCalls);
     Phone->CreateCalls();
-    WaveOut = Phone->WaveOut();
-    WaveIn = Phone->WaveIn();
-    AudioPump = Phone->AudioPump();
-    CallList = Phone->CallList();
-    WaveFileOut = Phone->WaveFileOut();
     ConnectCallEvents();
 }
 
@@ -43,10 +38,6 @@ void TMainForm::CallRemoved(calls::TCall& call) {
 
 void TMainForm::CallDropped(uint32_t handle) {
     delete callRows->RowOf(handle);
-}
-
-void TMainForm::RingToneStateChanged(bool opened) {
-    WaveFileOutState(opened);
 }
 
 } // namespace mainform

@@ -5,11 +5,9 @@
 #include "CallLinks.h"
 #include "CloseQuestion.h"
 #include "ConfigPages.h"
-#include "DebugLog.h"
 #include "HandOver.h"
 #include "InstanceChannel.h"
 #include "ProfileFile.h"
-#include "TFCapi20.h"
 #include "ui_TMainForm.h"
 
 #include <QApplication>
@@ -61,7 +59,6 @@ void TMainForm::runFirstActivation() {
     // Calls and the speech devices, before the device can report a call.
     CreateCallList();
     // Device, and its closing and re-opening around standby.
-    Capi->SetBlockSize(160);
     OpenDevice();
     StartPowerWatch();
     ui->mnuCallToURL->setChecked(isCallLinkRegistered());

@@ -25,7 +25,7 @@ void TMainForm::TimerTimer() {
     // A window in the tray that something made visible leaves the task bar again.
     if (inTray && isVisible())
         hide();
-    if (CallList) {
+    if (Phone->CallList()) {
         RefreshCallRows();
         // Deflections, auto answer, the ring repeat and the speech devices' delayed close.
         Phone->Tick();
@@ -38,7 +38,7 @@ void TMainForm::TimerTimer() {
 
 void TMainForm::RefreshCallRows() {
     for (const uint32_t handle : Phone->ShownCalls())
-        if (calls::TCallRef call = CallList->FindCall(handle))
+        if (calls::TCallRef call = Phone->CallList()->FindCall(handle))
             callRows->Refresh(*call);
     // Calls that went without a word (everything closed) leave no alert behind.
     for (TDesktopAlert* alert : alerts)
@@ -47,7 +47,7 @@ void TMainForm::RefreshCallRows() {
 }
 
 void TMainForm::ShowCurrentCallSecurity() {
-    calls::TCallRef call = CallList->ActiveCall();
+    calls::TCallRef call = Phone->CurrentCall();
     if (call) {
         const calls::TCallStatistics& s = call->Statistics();
         const QString zrtp = QString::fromStdString(s.Codec);
@@ -64,7 +64,7 @@ void TMainForm::ShowCurrentCallSecurity() {
     const bool statisticsShown = isVisible() && ui->Pages->currentWidget() == ui->TabConfig &&
                                  ui->PageConfig->currentWidget() == ui->TabStatistics;
     if (statisticsShown)
-        statisticsPage->Fill(call.get(), WaveOut->QueuedBytes(), Capi->SampleRate());
+        statisticsPage->Fill(call.get(), Phone->WaveOut()->QueuedBytes(), Phone->Capi().SampleRate());
 }
 
 void TMainForm::AgeNeighbours() {
