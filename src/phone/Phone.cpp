@@ -3,7 +3,9 @@
 #include "Phone.h"
 
 #include "AudioPump.h"
+#include "CallLog.h"
 #include "CapiCallDriver.h"
+#include "PhoneBook.h"
 #include "TFCapi20.h"
 #include "TFWaveI.h"
 #include "TFWaveO.h"
@@ -60,6 +62,9 @@ std::vector<uint32_t>::iterator TPhone::findShown(uint32_t handle) {
 
 void TPhone::AddRow(calls::TCall& call) {
     shown.push_back(call.Handle());
+    if (const auto contact = phoneBook ? phoneBook->LookupNumber(call.Number()) : std::nullopt;
+        contact && stores::IsWebAddress(contact->PageAddress))
+        call.SetPageAddress(contact->PageAddress);
     notify([&](TPhoneEvents& front) { front.CallAdded(call); });
 }
 
@@ -75,6 +80,7 @@ void TPhone::RekeyRow(uint32_t oldHandle, uint32_t newHandle) {
 
 void TPhone::RemoveRow(calls::TCall& call) {
     std::erase(answeredCalls, call.Handle() & 0xFFFF);
+    logEndedCall(call);
     if (const auto at = findShown(call.Handle()); at != shown.end())
         shown.erase(at);
     notify([&](TPhoneEvents& front) { front.CallRemoved(call); });

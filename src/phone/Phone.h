@@ -32,11 +32,18 @@ class TAudioPump;
 class TCapiCallDriver;
 } // namespace calls
 
+namespace stores {
+class TCallLog;
+class TPhoneBook;
+} // namespace stores
+
 namespace phone {
 
 struct TPhoneSetup {
-    std::string ResourcesFolder; // the driver libraries and the ring tones, with a trailing "/"
-    std::string DriverOverride;  // a developer's driver build (absolute path), else empty
+    std::string
+        ResourcesFolder;        // the driver libraries, the ring tones and shipped lists, with a trailing "/"
+    std::string DataFolder;     // the user's lists, with a trailing "/"
+    std::string DriverOverride; // a developer's driver build (absolute path), else empty
     std::string ProfileFilePath; // whose selected profile says which addresses and number are ours
     std::string BaseName;        // the program's, the own number of a profile without one
     TPostToMain PostToMain;
@@ -62,6 +69,22 @@ public:
     audio::TWaveO* WaveOut() { return waveOut.get(); }
     audio::TWaveI* WaveIn() { return waveIn.get(); }
     audio::TWaveFileOut* WaveFileOut() { return waveFileOut.get(); }
+    // Made by CreateStores; null before.
+    stores::TCallLog* CallLog() { return callLog.get(); }
+    stores::TPhoneBook* PhoneBook() { return phoneBook.get(); }
+
+    // The call log and the phone book from their files, sorted as the settings say.
+    void CreateStores();
+    // Writes the phone book when it changed and the call log when it has unwritten rows.
+    void SaveStores();
+    void SortCallLog();
+    void SortPhoneBook();
+    // The contact name of a number (the phone book's); empty when no contact has it.
+    std::string NameFor(const std::string& number) const;
+    // What a call is shown as: its contact's name, else the name the signalling gave, else its number.
+    std::string CallCaption(const calls::TCall& call) const;
+    // Presence of a phone-book entry: subscribes, or unsubscribes when it is subscribed.
+    void ToggleSubscription(int row);
 
     // The speech engines on the chosen devices, the call list with its pump, the ring-tone player.
     void CreateCalls();
@@ -99,12 +122,13 @@ public:
     bool IsAnswered(uint32_t handle) const;
     // For "user@host", only the user when the host is ours (the selected profile's realm or gateway).
     std::string NumberFromAddress(const std::string& text) const;
-    // The number, plus "\n\r" and the display text when that differs.
-    static std::string CallerText(const calls::TCall& call);
+    // The number, plus "\n\r" and the call's caption when that differs.
+    std::string CallerText(const calls::TCall& call) const;
 
     // The user's commands on the current call (the call list's active call). Connect answers it when
-    // it rings here, else dials (an empty call too when no call is listed): the handle answered, or
-    // 0. Hangup: the handle cleared, 0 without a call. SendDigits: false without a call.
+    // it rings here, else dials the number of a contact of that name, or the text itself (an empty
+    // call too when no call is listed): the handle answered, or 0. Hangup: the handle cleared, 0 without a
+    // call. SendDigits: false without a call.
     uint32_t Connect(const std::string& dialString);
     uint32_t Hangup();
     void ToggleHold();
@@ -168,6 +192,9 @@ private:
     void beep(int frequency, int milliseconds);
     void trace(const std::string& line) const;
     void log(const std::string& message) const; // time-stamped
+    // A call ended: named from the contacts when the signalling gave no name, then logged.
+    void logEndedCall(calls::TCall& call);
+    void resubscribePresence();
 
     TPhoneSetup setup;
     const app::TMainSettings& settings;
@@ -188,6 +215,8 @@ private:
     std::unique_ptr<calls::TAudioPump> audioPump;
     std::unique_ptr<calls::TCallList> callList;
     std::unique_ptr<audio::TWaveFileOut> waveFileOut;
+    std::unique_ptr<stores::TCallLog> callLog;
+    std::unique_ptr<stores::TPhoneBook> phoneBook;
     // Last: the beep's thread ends before what it uses goes.
     std::atomic<bool> beeping{false};
     std::jthread beepThread;

@@ -189,10 +189,4 @@ std::string TPhone::NumberFromAddress(const std::string& text) const {
     return text;
 }
 
-std::string TPhone::CallerText(const calls::TCall& call) {
-    // Without a phone book the display text is the driver's name, else the number.
-    const std::string display = call.Name().empty() ? call.Number() : call.Name();
-    return display != call.Number() ? call.Number() + "\n\r" + display : call.Number();
-}
-
 } // namespace phone

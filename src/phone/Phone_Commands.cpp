@@ -3,6 +3,7 @@
 // Main thread.
 #include "Phone.h"
 
+#include "PhoneBook.h"
 #include "ProfileFile.h"
 #include "TFCapi20.h"
 #include "TextUtil.h"
@@ -20,7 +21,7 @@ uint32_t TPhone::Connect(const std::string& dialString) {
     }
     // An empty call opens the line when no call is listed: the digits typed next go into it.
     if (!dialString.empty() || callList->Count() == 0)
-        callList->DialCall(dialString, OwnNumber());
+        callList->DialCall(phoneBook ? phoneBook->NumberForName(dialString) : dialString, OwnNumber());
     return 0;
 }
 

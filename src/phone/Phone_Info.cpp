@@ -5,6 +5,7 @@
 #include "Phone.h"
 
 #include "AudioPump.h"
+#include "PhoneBook.h"
 #include "TFCapi20.h"
 #include "TFWaveI.h"
 #include "TFWaveO.h"
@@ -31,6 +32,9 @@ enum : uint16_t {
     infoPasswordAccepted = 0xA003,
     infoSampleRate = 0xA004,
     infoTls = 0xA005,
+    infoPresenceFirst = 0xA010, // state 2 ...
+    infoPresenceLast = 0xA01E,  // ... to 16
+    presenceOffset = 0xA00E,
 };
 
 } // namespace
@@ -97,6 +101,9 @@ void TPhone::CapiInfo(uint32_t handle, uint16_t type, const std::string& text) {
             HangupCall(handle);
         break;
     case infoRegistration:
+        // Presence subscriptions end with a registration: a new one renews them.
+        if (text.find(" registered") != std::string::npos)
+            resubscribePresence();
         notify([&](TPhoneEvents& front) { front.RegistrationChanged(text); });
         return;
     case infoMessageStatus:
@@ -115,6 +122,10 @@ void TPhone::CapiInfo(uint32_t handle, uint16_t type, const std::string& text) {
         notify([&](TPhoneEvents& front) { front.TlsStatusChanged(text); });
         break;
     default:
+        if (type >= infoPresenceFirst && type <= infoPresenceLast && phoneBook) {
+            phoneBook->ReportPresence(text, type - presenceOffset);
+            return;
+        }
         break;
     }
     if (call)

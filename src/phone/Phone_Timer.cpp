@@ -4,6 +4,7 @@
 #include "Phone.h"
 
 #include "AudioPump.h"
+#include "CallLog.h"
 #include "ThreadRole.h"
 
 #include <algorithm>
@@ -16,6 +17,11 @@ constexpr int ringRepeatTicks = 5;
 void TPhone::Tick() {
     CW_ASSERT_THREAD(platform::MainThread);
     ++tickCount;
+    // The call log is written, sorted, a second after a burst of ended calls.
+    if (callLog && callLog->PollSave()) {
+        SortCallLog();
+        callLog->Save();
+    }
     if (!callList)
         return;
     uint32_t ringing = 0;

@@ -3,8 +3,10 @@
 // the main thread, close-all, incoming calls refused or rung, auto answer, driver errors, and the
 // connect and hang-up commands.
 #include "Phone.h"
+#include "CallLog.h"
 #include "DeviceChoice.h"
 #include "IniFile.h"
+#include "PhoneBook.h"
 #include "ProfileFile.h"
 #include "ScriptedIndications.h"
 #include "TFCapi20.h"
@@ -14,6 +16,7 @@
 #include <array>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -67,6 +70,7 @@ protected:
     }
     phone::TPhone& Phone(std::string driverOverride = {}) {
         phone::TPhoneSetup setup{resources,
+                                 resources,
                                  std::move(driverOverride),
                                  resources + "korvex.ini",
                                  "callwright",
@@ -485,4 +489,66 @@ TEST_F(PhoneTest, AcceptedPasswordIsKeptOnlyScrambledInTheSelectedProfile) {
     EXPECT_EQ(profiles::ReadSelectedProfile(resources + "korvex.ini")->Password, "s3cret-word");
     for (const std::string& line : logged)
         EXPECT_EQ(line.find("s3cret-word"), std::string::npos) << line;
+}
+
+TEST_F(PhoneCallsTest, ContactsNameCallsAndEveryEndedCallIsLogged) {
+    std::ofstream(resources + "phonebook.csv") << "200;Alice;3;www.alice.example/[NUMBER]\r\n300;Bob\r\n";
+    phone->CreateStores();
+    auto& book = *phone->PhoneBook();
+    EXPECT_EQ(book.Items().GetColumn(0, stores::TPhoneBook::Presence), "2") << "unknown until reported";
+
+    // A caller in the phone book is named from it and gets the contact's page.
+    Offer(0x101, "200");
+    calls::TCallRef call = phone->CallList()->FindCall(0x101);
+    ASSERT_TRUE(call);
+    EXPECT_EQ(phone->CallCaption(*call), "Alice");
+    EXPECT_EQ(phone->CallerText(*call), "200\n\rAlice");
+    EXPECT_EQ(call->PageAddress(), "www.alice.example/200");
+    Indicate(scripted::DisconnectIndication(++lastNumber, 0x101));
+    // A caller refused by do-not-disturb is logged too, with its number alone.
+    phone->SetDoNotDisturb(true);
+    Offer(0x201, "555");
+    phone->SetDoNotDisturb(false);
+    auto& log = phone->CallLog()->Items();
+    ASSERT_EQ(log.ItemCount(), 2);
+    std::vector<std::string> logged = {log.GetCaption(0), log.GetCaption(1)};
+    std::sort(logged.begin(), logged.end());
+    EXPECT_EQ(logged, (std::vector<std::string>{"200 | Alice", "555"}));
+    const int dnd = log.FindCaption("555");
+    EXPECT_EQ(log.GetColumn(dnd, stores::TCallLog::Reason), "DND");
+    EXPECT_NE(log.GetColumn(dnd, stores::TCallLog::StartTime), "");
+
+    // Dialling a contact's name dials its number.
+    const size_t before = driver->Puts().size();
+    phone->Connect("bob");
+    ASSERT_GT(driver->Puts().size(), before);
+    const auto& request = driver->Puts().back();
+    EXPECT_NE(std::string(request.begin(), request.end()).find("300"), std::string::npos);
+
+    // Presence: a registration renews the subscriptions, a report sets the entry's state.
+    auto subscriptions = [&] {
+        size_t n = 0;
+        for (const auto& m : driver->Puts())
+            n += scripted::CommandOf(m) == 0xFF && scripted::SubcommandOf(m) == 0x80 && m.size() > 16 &&
+                 m[16] == 32;
+        return n;
+    };
+    phone->CapiInfo(0, 0xA000, "100@example.org registered");
+    EXPECT_EQ(subscriptions(), 1u);
+    EXPECT_EQ(book.Items().GetColumn(0, stores::TPhoneBook::Presence), "1");
+    phone->CapiInfo(0, 0xA015, "200");
+    EXPECT_EQ(book.Items().GetColumn(0, stores::TPhoneBook::Presence), "7");
+    const int bob = book.Items().FindCaption("300");
+    phone->ToggleSubscription(bob);
+    EXPECT_EQ(subscriptions(), 2u);
+    EXPECT_EQ(book.Items().GetColumn(bob, stores::TPhoneBook::Presence), "1");
+    phone->ToggleSubscription(bob);
+    EXPECT_EQ(book.Items().GetColumn(bob, stores::TPhoneBook::Presence), "");
+
+    // The log survives a restart of the phone.
+    phone->SaveStores();
+    phone->Unsubscribe(&recorder);
+    phone.reset();
+    stores::TCallLog reread({resources, resources});
+    EXPECT_EQ(reread.Items().ItemCount(), 2);
 }

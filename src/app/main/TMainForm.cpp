@@ -30,8 +30,8 @@ TMainForm::TMainForm(TStartup startupValues, std::unique_ptr<app::TDebugLog> deb
     : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), startup(std::move(startupValues)),
       DebugLog(debugLog ? std::move(debugLog) : std::make_unique<app::TDebugLog>(startup.BaseName)) {
     // Notices from other threads reach the phone as the window messages of their numbers.
-    phone::TPhoneSetup phoneSetup{startup.ResourcesFolder, startup.DriverOverride, startup.ProfileFilePath(),
-                                  startup.BaseName,
+    phone::TPhoneSetup phoneSetup{startup.ResourcesFolder, startup.DataFolder, startup.DriverOverride,
+                                  startup.ProfileFilePath(), startup.BaseName,
                                   [this](phone::TMainNotice notice, intptr_t parameter) {
                                       PostMainMessage(this, MessageType(int(notice)), parameter);
                                   },
