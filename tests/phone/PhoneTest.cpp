@@ -522,7 +522,7 @@ TEST_F(PhoneCallsTest, ContactsNameCallsAndEveryEndedCallIsLogged) {
     const size_t before = driver->Puts().size();
     phone->Connect("bob");
     ASSERT_GT(driver->Puts().size(), before);
-    const auto& request = driver->Puts().back();
+    const auto request = driver->Puts().back();
     EXPECT_NE(std::string(request.begin(), request.end()).find("300"), std::string::npos);
 
     // Presence: a registration renews the subscriptions, a report sets the entry's state.

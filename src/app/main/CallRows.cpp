@@ -5,13 +5,13 @@
 
 namespace mainform {
 
-TCallRows::TCallRows(QTreeWidget* view) : view(view) {
+TCallRows::TCallRows(QTreeWidget* view, TCaptionOf captionOf) : view(view), captionOf(std::move(captionOf)) {
     view->setColumnCount(3);
     view->setHeaderLabels({QObject::tr("Call"), QObject::tr("Duration"), QObject::tr("Display")});
 }
 
-QString TCallRows::Caption(const calls::TCall& call) {
-    return QString::fromStdString(call.Name().empty() ? call.Number() : call.Name());
+QString TCallRows::Caption(const calls::TCall& call) const {
+    return QString::fromStdString(captionOf(call));
 }
 
 int TCallRows::StateImage(const calls::TCall& call) {

@@ -16,7 +16,9 @@ namespace mainform {
 
 class TCallRows : public calls::ICallRows {
 public:
-    explicit TCallRows(QTreeWidget* view);
+    // captionOf: what a call is shown as (its contact's name, its own name or its number).
+    using TCaptionOf = std::function<std::string(const calls::TCall&)>;
+    TCallRows(QTreeWidget* view, TCaptionOf captionOf);
 
     void AddRow(calls::TCall& call) override;
     void RefreshRow(calls::TCall& call) override;
@@ -31,8 +33,7 @@ public:
     // Refreshes a row; true when its state picture changed.
     bool Refresh(calls::TCall& call);
 
-    // The caption of a call: its name when it has one, else its number.
-    static QString Caption(const calls::TCall& call);
+    QString Caption(const calls::TCall& call) const;
     // The state picture: the call state, 8 more while the call is encrypted or uses TLS, at most 14.
     static int StateImage(const calls::TCall& call);
 
@@ -49,6 +50,7 @@ private:
     bool fill(QTreeWidgetItem* row, calls::TCall& call) const;
 
     QTreeWidget* view;
+    TCaptionOf captionOf;
 };
 
 } // namespace mainform

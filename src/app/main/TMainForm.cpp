@@ -5,6 +5,7 @@
 #include "ConfigPages.h"
 #include "DebugLog.h"
 #include "InstanceChannel.h"
+#include "ListGridModel.h"
 #include "MainEvents.h"
 #include "Phone.h"
 #include "PowerWatch.h"
@@ -157,6 +158,8 @@ bool TMainForm::event(QEvent* event) {
 void TMainForm::handleMessage(QEvent::Type type, qintptr wParam) {
     if (type == WM_INTERPROCESS)
         WMInterProcess();
+    else if (type == WM_EDIT_CELL)
+        WMEditCell(wParam);
     else if (type == WM_CAPI_MESSAGES || type == WM_AUDIO_OPENED || type == WM_AUDIO_CLOSED ||
              type == WM_CAPI_ERROR || type == WM_RINGTONE_STATE || type == WM_CALLS_ENDED)
         Phone->HandleNotice(phone::TMainNotice(type - QEvent::User), wParam);

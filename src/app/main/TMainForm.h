@@ -21,8 +21,11 @@
 #include <string>
 #include <vector>
 
+class QAbstractItemModel;
 class QAction;
 class QActionGroup;
+class QLayout;
+class QTreeView;
 class QComboBox;
 class QKeyEvent;
 class QLabel;
@@ -39,6 +42,10 @@ class TMainForm;
 
 namespace profiles::ui {
 class TConfigPages;
+}
+
+namespace stores::ui {
+class TListGridModel;
 }
 
 namespace mainform {
@@ -242,6 +249,30 @@ private:
     bool lvCallsKeyPress(QKeyEvent* event);
     // Drops on the window, the call list and the number box.
     void ConnectDropTargets();
+    // The stores' pages (TMainForm_Book.cpp, TMainForm_CallLog.cpp).
+    QTreeView* buildListView(const char* name, QAbstractItemModel* model, QLayout* layout);
+    static std::vector<int> selectedRows(const QTreeView* view);
+    void BuildPhoneBookPage();
+    int selectedBookRow() const;
+    void BookConnectClick();
+    void BookNewClick();
+    void BookEditClick();
+    void BookDeleteClick();
+    void EditBookCell(int row, int column);
+    void WMEditCell(qintptr parameter);
+    void lvBookEdited(int row, int column, const QString& text);
+    bool lvBookKeyDown(QKeyEvent* event);
+    void lvBookColumnClick(int column);
+    void mnuSubscribeClick();
+    void Allesmarkieren2Click();
+    void BuildCallLogPage();
+    int selectedLogRow() const;
+    void LogConnectClick();
+    void LogDeleteClick();
+    void LogSaveClick();
+    void mnuLogShowFileClick();
+    void Allesmarkieren1Click();
+    void lvLogColumnClick(int column);
     // Messages page.
     void ConnectMessages();
     void edtSMSNumberChange();
@@ -265,6 +296,13 @@ private:
     // reports to them.
     std::unique_ptr<TCallRows> callRows;
     std::unique_ptr<phone::TPhone> Phone;
+    // The views of the phone's stores: declared after the phone, so they go first.
+    std::unique_ptr<stores::ui::TListGridModel> bookModel;
+    std::unique_ptr<stores::ui::TListGridModel> logModel;
+    QTreeView* lvBook = nullptr;
+    QTreeView* lvLog = nullptr;
+    QMenu* PopupBook = nullptr;
+    QMenu* PopupLog = nullptr;
     int tickCount = 0;
     // Owned by the window through Qt's parent links.
     std::vector<TDesktopAlert*> alerts;

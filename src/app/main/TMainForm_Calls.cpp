@@ -82,7 +82,7 @@ bool TMainForm::MissedCallMarks() const {
 
 void TMainForm::ShowCall(calls::TCall& call) {
     const uint32_t handle = call.Handle();
-    LogStamped("Call row added: " + TCallRows::Caption(call));
+    LogStamped("Call row added: " + callRows->Caption(call));
     if (callRows->Count() == 1 || call.State() == calls::Dialling)
         SelectCall(handle);
     ui->lvCalls->setFocus();

@@ -5,6 +5,7 @@
 
 #include "EventHook.h"
 #include "NumberBox.h"
+#include "PhoneBook.h"
 #include "ui_TMainForm.h"
 
 #include <QAbstractItemView>
@@ -84,8 +85,12 @@ std::vector<std::string> TMainForm::SavedNumberHistory() const {
 
 void TMainForm::FillNumberBox() {
     QComboBox* box = ui->cbNumber;
-    // The phone book and the web contacts add their lines once they are part of the program.
-    setLines(box, numberbox::DropDownLines(numberHistory, {}, {}, false));
+    QStringList contacts;
+    if (const stores::TPhoneBook* book = Phone->PhoneBook())
+        for (const std::string& line : book->DropDownLines())
+            contacts << QString::fromStdString(line);
+    // The web contacts add their lines once they are part of the program.
+    setLines(box, numberbox::DropDownLines(numberHistory, contacts, {}, false));
     const QFontMetrics metrics(box->view()->font());
     int width = 0;
     for (const QString& line : linesOf(box))

@@ -11,7 +11,8 @@
 namespace mainform {
 
 void TMainForm::CreateCallList() {
-    callRows = std::make_unique<TCallRows>(ui->lvCalls);
+    callRows = std::make_unique<TCallRows>(
+        ui->lvCalls, [this](const calls::TCall& call) { return Phone->CallCaption(call); });
     Phone->CreateCalls();
     ConnectCallEvents();
 }

@@ -58,6 +58,11 @@ void TMainForm::runFirstActivation() {
     ApplyDisableFeatures();
     // Calls and the speech devices, before the device can report a call.
     CreateCallList();
+    // The call log and the phone book, before a call can end or be named.
+    Phone->CreateStores();
+    BuildCallLogPage();
+    BuildPhoneBookPage();
+    FillNumberBox();
     // Device, and its closing and re-opening around standby.
     OpenDevice();
     StartPowerWatch();
@@ -108,6 +113,7 @@ bool TMainForm::FormClose() {
         Settings.SaveAutoAnswerDontAskAgain = dontAskAgain;
     }
     Timer.stop();
+    Phone->SaveStores();
     CloseAll();
     return true;
 }

@@ -1,0 +1,207 @@
+// TMainForm: the phone book page: the list of contacts (a view over the phone's phone book), its
+// pop-up menu, dialling an entry, new, in-place edit, delete, presence and sorting by a column.
+// Main thread.
+#include "TMainForm.h"
+
+#include "EventHook.h"
+#include "ListGridModel.h"
+#include "MainEvents.h"
+#include "PhoneBook.h"
+#include "ui_TMainForm.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QTreeView>
+
+namespace mainform {
+namespace {
+
+using stores::TPhoneBook;
+
+// The name a new entry starts with; an entry still called so and given no number goes again.
+constexpr const char* newEntryName = "Name";
+
+// A dot in the colour of a presence state: grey while unknown, green online, red busy, else amber.
+QIcon presenceIcon(int state) {
+    static const QColor colours[] = {Qt::transparent, Qt::lightGray, Qt::lightGray, QColor(0, 170, 0),
+                                     QColor(200, 0, 0)};
+    QPixmap dot(12, 12);
+    dot.fill(Qt::transparent);
+    QPainter painter(&dot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(state >= 0 && state < 5 ? colours[state] : QColor(230, 160, 0));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(1, 1, 10, 10);
+    return QIcon(dot);
+}
+
+} // namespace
+
+QTreeView* TMainForm::buildListView(const char* name, QAbstractItemModel* model, QLayout* layout) {
+    auto* view = new QTreeView(this); // owned by the window
+    view->setObjectName(name);
+    view->setRootIsDecorated(false);
+    view->setUniformRowHeights(true);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setDragEnabled(true);
+    view->setModel(model);
+    view->header()->setSectionsClickable(true);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(view);
+    return view;
+}
+
+std::vector<int> TMainForm::selectedRows(const QTreeView* view) {
+    std::vector<int> rows;
+    for (const QModelIndex& index : view->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void TMainForm::BuildPhoneBookPage() {
+    TPhoneBook& book = *Phone->PhoneBook();
+    bookModel = std::make_unique<stores::ui::TListGridModel>(
+        book.Items(), QStringList{tr("Number"), tr("Name"), tr("Presence"), tr("Web page")});
+    bookModel->SetEditableColumns({TPhoneBook::Number, TPhoneBook::Name, TPhoneBook::PageAddress});
+    bookModel->RowRole = [&book](int row, int column, int role) -> QVariant {
+        if (column != TPhoneBook::Number || role != Qt::DecorationRole)
+            return {};
+        return presenceIcon(
+            QString::fromStdString(book.Items().GetColumn(row, TPhoneBook::Presence)).toInt());
+    };
+    bookModel->OnEdited = [this](int row, int column, const QString& text) {
+        lvBookEdited(row, column, text);
+    };
+    lvBook = buildListView("lvBook", bookModel.get(), ui->layoutTabBookShow);
+    lvBook->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    connect(lvBook, &QTreeView::doubleClicked, this, &TMainForm::BookConnectClick);
+    connect(lvBook->header(), &QHeaderView::sectionClicked, this, &TMainForm::lvBookColumnClick);
+    TEventHook::Install(lvBook, [this](QEvent* event) {
+        return event->type() == QEvent::KeyPress && lvBookKeyDown(static_cast<QKeyEvent*>(event));
+    });
+
+    PopupBook = new QMenu(this);
+    PopupBook->setObjectName("PopupBook");
+    auto item = [this](const char* name, const QString& text, void (TMainForm::*handler)()) {
+        QAction* action = PopupBook->addAction(text, this, handler);
+        action->setObjectName(name);
+        return action;
+    };
+    item("BookConnect", tr("Call"), &TMainForm::BookConnectClick);
+    item("BookNew", tr("New entry"), &TMainForm::BookNewClick);
+    item("BookEdit", tr("Edit"), &TMainForm::BookEditClick);
+    item("BookDelete", tr("Delete"), &TMainForm::BookDeleteClick);
+    item("mnuSubscribe", tr("Presence on/off"), &TMainForm::mnuSubscribeClick);
+    item("Allesmarkieren2", tr("Select all"), &TMainForm::Allesmarkieren2Click);
+    connect(lvBook, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const bool selected = lvBook->selectionModel()->hasSelection();
+        for (const char* name : {"BookConnect", "BookEdit", "BookDelete", "mnuSubscribe"})
+            PopupBook->findChild<QAction*>(name)->setEnabled(selected);
+        PopupBook->popup(lvBook->viewport()->mapToGlobal(at));
+    });
+}
+
+int TMainForm::selectedBookRow() const {
+    const std::vector<int> rows = selectedRows(lvBook);
+    return rows.empty() ? -1 : rows.front();
+}
+
+void TMainForm::BookConnectClick() {
+    if (const int row = selectedBookRow(); row >= 0) {
+        ui->cbNumber->setEditText(QString::fromStdString(Phone->PhoneBook()->Items().GetCaption(row)));
+        btConnectClick();
+    }
+}
+
+void TMainForm::BookNewClick() {
+    auto& items = Phone->PhoneBook()->Items();
+    const int row = items.AddEmptyItem();
+    items.SetColumn(row, TPhoneBook::Name, newEntryName);
+    const QModelIndex number = bookModel->index(row, TPhoneBook::Number);
+    lvBook->setCurrentIndex(number);
+    lvBook->edit(number);
+}
+
+void TMainForm::BookEditClick() {
+    const QModelIndex current = lvBook->currentIndex();
+    if (current.isValid())
+        EditBookCell(current.row(), current.column());
+}
+
+void TMainForm::EditBookCell(int row, int column) {
+    // Queued: the editor opens once the menu or page switch that asked for it is done.
+    PostMainMessage(this, WM_EDIT_CELL, qintptr(row) << 8 | column);
+}
+
+void TMainForm::WMEditCell(qintptr parameter) {
+    const QModelIndex cell = bookModel->index(int(parameter >> 8), int(parameter & 0xFF));
+    if (!cell.isValid())
+        return;
+    lvBook->scrollTo(cell);
+    lvBook->setCurrentIndex(cell);
+    lvBook->edit(cell);
+}
+
+void TMainForm::BookDeleteClick() {
+    if (const std::vector<int> rows = selectedRows(lvBook); !rows.empty()) {
+        Phone->PhoneBook()->Items().DeleteItems(rows);
+        Phone->PhoneBook()->MarkChanged();
+        Phone->PhoneBook()->Save();
+    }
+}
+
+void TMainForm::lvBookEdited(int row, int column, const QString& text) {
+    TPhoneBook& book = *Phone->PhoneBook();
+    const std::string value = text.trimmed().toStdString();
+    const std::string name = book.Items().GetColumn(row, TPhoneBook::Name);
+    const std::string number = book.Items().GetCaption(row);
+    // An entry left without a number and a name of its own goes; clearing one cell never loses the other.
+    const bool nothingLeft = column == TPhoneBook::Number ? name.empty() || name == newEntryName
+                             : column == TPhoneBook::Name ? number.empty()
+                                                          : false;
+    if (value.empty() && nothingLeft) {
+        book.Items().DeleteItem(row);
+    } else {
+        book.Items().SetColumn(row, column, value);
+        Phone->SortPhoneBook();
+    }
+    book.MarkChanged();
+    book.Save();
+    if (const int at = book.Items().FindCaption(value.empty() ? number : value); at >= 0 && column == 0)
+        lvBook->scrollTo(bookModel->index(at, 0));
+}
+
+bool TMainForm::lvBookKeyDown(QKeyEvent* event) {
+    // Keys typed into an open editor go to the editor, not here.
+    if (event->modifiers() != Qt::NoModifier)
+        return false;
+    if (event->key() == Qt::Key_Delete) {
+        BookDeleteClick();
+        return true;
+    }
+    if (event->key() == Qt::Key_F2) {
+        BookEditClick();
+        return true;
+    }
+    return false;
+}
+
+void TMainForm::lvBookColumnClick(int column) {
+    Settings.BookSortCol = column;
+    Settings.BookSortUp = !Settings.BookSortUp;
+    Phone->SortPhoneBook();
+}
+
+void TMainForm::mnuSubscribeClick() {
+    if (const int row = selectedBookRow(); row >= 0)
+        Phone->ToggleSubscription(row);
+}
+
+void TMainForm::Allesmarkieren2Click() {
+    lvBook->selectAll();
+}
+
+} // namespace mainform
