@@ -52,7 +52,7 @@ bool isValidUtf8(std::string_view text) {
 
 // Converts with iconv; what cannot be converted is dropped, so a damaged file still loads the rest.
 std::string converted(std::string_view bytes, const char* from) {
-    iconv_t cd = iconv_open("UTF-8//IGNORE", from);
+    iconv_t cd = iconv_open("UTF-8", from);
     if (cd == iconv_t(-1))
         return {};
     std::unique_ptr<void, int (*)(iconv_t)> closer(cd, iconv_close);
@@ -69,8 +69,8 @@ std::string converted(std::string_view bytes, const char* from) {
             out.resize(out.size() * 2);
             to = out.data() + done;
             outLeft = out.size() - done;
-        } else if (errno == EILSEQ) {
-            ++in; // a byte no encoding knows
+        } else if (errno == EILSEQ && inLeft > 0) {
+            ++in; // a byte the encoding does not know is dropped
             --inLeft;
         } else {
             break; // EINVAL: an incomplete sequence at the end

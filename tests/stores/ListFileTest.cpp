@@ -134,6 +134,10 @@ TEST(ListFile, EncodingsAndLineEndsOfOlderFiles) {
                      10),
          {"\xC3\xA4"}},
         {"empty lines", "a\r\n\r\n\nb\r\n", {"a", "", "", "b"}},
+        {"ANSI with a byte it lacks",
+         "\x9D"
+         "a;1\r\n\xFF\xFF;2",
+         {"a", "\xC3\xBF\xC3\xBF"}},
         {"empty file", "", {}},
     };
     TStoreFolder folder;
