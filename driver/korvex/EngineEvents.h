@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Media.h"
+#include "Presence.h"
 
 #include <cstdint>
 #include <string>
@@ -42,6 +43,8 @@ public:
     virtual void CallText(std::uint16_t plci, const std::string& text) = 0;
     virtual void Statistics(std::uint16_t plci, const TStatValues& values) = 0;
     virtual void SipTrace(bool sent, const std::string& text) = 0;
+    // A watched number's presence changed (or became unknown when its subscription ended).
+    virtual void PresenceChanged(const std::string& number, TPresence state) = 0;
 };
 
 } // namespace korvex

@@ -52,6 +52,7 @@ public:
     void MessageReceived(const std::string& name, const std::string& number,
                          const std::string& text) override;
     void MessageResult(const std::string& status) override;
+    void PresenceChanged(const std::string& number, TPresence state) override;
     void CallText(std::uint16_t plci, const std::string& text) override;
     void Statistics(std::uint16_t plci, const TStatValues& values) override;
     void SipTrace(bool sent, const std::string& text) override;

@@ -176,6 +176,16 @@ void TKorvexDriver::onManufacturer(TCapiMessage& m) {
         engine->RetryWithPassword(std::string(password.begin(), password.end()));
         return;
     }
+    case 32:
+    case 33: {
+        const std::span<const std::uint8_t> number = m.ReadStruct();
+        const std::string text(number.begin(), number.end());
+        if (function == 32)
+            engine->SubscribePresence(text);
+        else
+            engine->UnsubscribePresence(text);
+        return;
+    }
     case 30: // speech only flows on an NCCI; the program also sends these for PLCIs
         if (id >= 0x10000)
             engine->DeliverSpeechNow(plci);
@@ -238,6 +248,15 @@ void TKorvexDriver::MessageReceived(const std::string& name, const std::string& 
     m.AppendText(number);
     m.AppendText(text);
     m.AppendByte(0);
+    push(m);
+}
+
+void TKorvexDriver::PresenceChanged(const std::string& number, TPresence state) {
+    CW_ASSERT_THREAD(platform::DriverThread);
+    TCapiMessage m;
+    startKorv(m, CapiSub::Ind, Controller, 16);
+    m.AppendByte(static_cast<std::uint8_t>(state));
+    m.AppendText(number);
     push(m);
 }
 

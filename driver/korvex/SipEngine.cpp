@@ -155,6 +155,7 @@ int TSipEngine::setup(std::string& error) {
     // Our own listener sees requests first, so bad ones are refused before a session sees them.
     err = err ? err : sip_listen(&listener, sip, true, requestHandler, this);
     err = err ? err : sipsess_listen(&sessionSocket, sip, 32, connectHandler, this);
+    err = err ? err : startPresence();
     err = err ? err : mqueue_alloc(&queue, mqueueHandler, this);
     if (err && error.empty())
         error = std::string("SIP stack: ") + std::strerror(err);
@@ -165,6 +166,7 @@ void TSipEngine::teardown() {
     tmr_cancel(&clock);
     tmr_cancel(&exitTimer);
     calls.clear();
+    presence.reset();
     registration = static_cast<struct sipreg*>(mem_deref(registration));
     listener = static_cast<struct sip_lsnr*>(mem_deref(listener));
     sessionSocket = static_cast<struct sipsess_sock*>(mem_deref(sessionSocket));
@@ -226,9 +228,10 @@ void TSipEngine::beginShutdown() {
         accepting = false;
     }
     tmr_cancel(&clock);
-    // Dropping the sessions and the registration sends BYE/CANCEL and the un-REGISTER; the stack
-    // calls exitHandler once those transactions are done.
+    // Dropping the sessions, the subscriptions and the registration sends BYE/CANCEL, un-SUBSCRIBE
+    // and the un-REGISTER; the stack calls exitHandler once those transactions are done.
     calls.clear();
+    presence.reset();
     registration = static_cast<struct sipreg*>(mem_deref(registration));
     listener = static_cast<struct sip_lsnr*>(mem_deref(listener));
     sessionSocket = static_cast<struct sipsess_sock*>(mem_deref(sessionSocket));
@@ -616,6 +619,33 @@ void TSipEngine::onMessageRequest(const struct sip_msg* msg) {
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
         name = name.substr(1, name.size() - 2);
     events.MessageReceived(name, UserAtHost(msg->from.uri), text);
+}
+
+// ---- presence ----
+
+int TSipEngine::startPresence() {
+    TPresenceWatcher::TSetup setup{
+        account.Aor(),
+        account.displayName,
+        account.user,
+        account.Domain(),
+        OutboundRoute(),
+        AuthHandler,
+        this,
+        [this](const std::string& number, TPresence state) { events.PresenceChanged(number, state); }};
+    int err = 0;
+    presence = std::make_unique<TPresenceWatcher>(sip, std::move(setup), err);
+    return err;
+}
+
+void TSipEngine::SubscribePresence(const std::string& number) {
+    if (presence && !shuttingDown)
+        presence->Subscribe(number);
+}
+
+void TSipEngine::UnsubscribePresence(const std::string& number) {
+    if (presence)
+        presence->Unsubscribe(number);
 }
 
 // ---- short messages ----

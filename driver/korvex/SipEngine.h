@@ -56,6 +56,9 @@ public:
     bool SendCallText(std::uint16_t plci, const std::string& text);
     void SetAppRate(std::uint32_t rate);
     void SetTrace(bool on);
+    // Presence of a phone-book entry; subscribing a watched number again reports its state again.
+    void SubscribePresence(const std::string& number);
+    void UnsubscribePresence(const std::string& number);
     // The password the user typed at the prompt: registers again with it.
     void RetryWithPassword(const std::string& password);
     bool HasCall(std::uint16_t plci) const { return calls.count(plci) != 0; }
@@ -83,6 +86,7 @@ private:
     void beginShutdown();
     void drainPosted();
     void registerNow();
+    int startPresence();
     void reportRegistration(TRegState state, const std::string& reason, bool passwordAccepted = false);
     std::uint16_t allocatePlci();
     TSipCall* find(std::uint16_t plci);
@@ -116,6 +120,7 @@ private:
     struct sipsess_sock* sessionSocket = nullptr;
     struct sip_lsnr* listener = nullptr;
     struct sipreg* registration = nullptr;
+    std::unique_ptr<TPresenceWatcher> presence;
     struct tmr clock {};
     struct tmr exitTimer {};
     std::uint64_t nextTick = 0;

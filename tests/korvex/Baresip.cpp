@@ -42,7 +42,7 @@ bool readWav(const std::string& path, std::vector<std::int16_t>& samples, std::u
 } // namespace
 
 TBaresip::TBaresip(const std::string& name, int kamailioPort, const std::string& user,
-                   const std::string& password, const std::string& codecs, int toneHz)
+                   const std::string& password, const std::string& codecs, int toneHz, bool presence)
     : folder(ScratchFolder(name)) {
     std::filesystem::remove_all(folder + "/rec");
     std::filesystem::create_directories(folder + "/rec");
@@ -75,8 +75,7 @@ TBaresip::TBaresip(const std::string& name, int kamailioPort, const std::string&
               "sndfile.so\n"
               "module_tmp uuid.so\nmodule_tmp account.so\n"
               "module_app menu.so\nmodule_app ctrl_tcp.so\n"
-              "ctrl_tcp_listen 127.0.0.1:"
-           << controlPort
+           << (presence ? "module_app presence.so\n" : "") << "ctrl_tcp_listen 127.0.0.1:" << controlPort
            << "\n"
               "snd_path "
            << folder << "/rec\n";

@@ -23,15 +23,17 @@ using stores::TPhoneBook;
 // The name a new entry starts with; an entry still called so and given no number goes again.
 constexpr const char* newEntryName = "Name";
 
-// A dot in the colour of a presence state: grey while unknown, green online, red busy, else amber.
+// A dot in the colour of a presence column value (the driver's state + 2): none unsubscribed, light
+// grey while unknown, green online, red busy, amber away, dark grey offline.
 QIcon presenceIcon(int state) {
-    static const QColor colours[] = {Qt::transparent, Qt::lightGray, Qt::lightGray, QColor(0, 170, 0),
-                                     QColor(200, 0, 0)};
+    static const QColor colours[] = {Qt::transparent,   Qt::lightGray,     Qt::lightGray,
+                                     QColor(0, 170, 0), QColor(200, 0, 0), QColor(230, 160, 0),
+                                     QColor(90, 90, 90)};
     QPixmap dot(12, 12);
     dot.fill(Qt::transparent);
     QPainter painter(&dot);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(state >= 0 && state < 5 ? colours[state] : QColor(230, 160, 0));
+    painter.setBrush(state >= 0 && state < int(std::size(colours)) ? colours[state] : Qt::lightGray);
     painter.setPen(Qt::NoPen);
     painter.drawEllipse(1, 1, 10, 10);
     return QIcon(dot);
