@@ -386,9 +386,13 @@ void TCapi20::WebContact(TCapiMessage& message) {
     const std::string given = readString(message);
     const std::string number = readString(message);
     const std::string numberText = readString(message);
-    // A picture address inside a message is never followed: it points into another process's
-    // memory at best. Contacts come without a picture.
-    Raise(OnGContact, id, family, given, number, numberText, std::vector<uint8_t>());
+    // The picture travels inside the message, right after its size: an address would point into
+    // another process's memory at best. A size beyond the message's end gives no picture.
+    const uint32_t size = message.ReadDword();
+    std::vector<uint8_t> picture;
+    if (const uint8_t* at = message.CurrentPointer(); size > 1 && at && message.Remaining() >= size)
+        picture.assign(at, at + size);
+    Raise(OnGContact, id, family, given, number, numberText, picture);
 }
 
 void TCapi20::SipTraceFrame(TCapiMessage& message) {

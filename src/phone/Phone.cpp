@@ -11,6 +11,7 @@
 #include "TFWaveO.h"
 #include "ThreadRole.h"
 #include "WaveFileOut.h"
+#include "WebContacts.h"
 
 #include <algorithm>
 
@@ -65,6 +66,8 @@ void TPhone::AddRow(calls::TCall& call) {
     if (const auto contact = phoneBook ? phoneBook->LookupNumber(call.Number()) : std::nullopt;
         contact && stores::IsWebAddress(contact->PageAddress))
         call.SetPageAddress(contact->PageAddress);
+    if (const auto contact = WebContactsOn() ? webContacts->LookupNumber(call.Number()) : std::nullopt)
+        call.PictureIndex = contact->Picture;
     notify([&](TPhoneEvents& front) { front.CallAdded(call); });
 }
 

@@ -35,6 +35,7 @@ class TCapiCallDriver;
 namespace stores {
 class TCallLog;
 class TPhoneBook;
+class TWebContacts;
 } // namespace stores
 
 namespace phone {
@@ -72,15 +73,26 @@ public:
     // Made by CreateStores; null before.
     stores::TCallLog* CallLog() { return callLog.get(); }
     stores::TPhoneBook* PhoneBook() { return phoneBook.get(); }
+    stores::TWebContacts* WebContacts() { return webContacts.get(); }
 
-    // The call log and the phone book from their files, sorted as the settings say.
+    // The call log, the phone book and the web contacts from their files, sorted as the settings say.
     void CreateStores();
-    // Writes the phone book when it changed and the call log when it has unwritten rows.
+    // Writes the phone book when it changed, the call log when it has unwritten rows, and the web
+    // contacts.
     void SaveStores();
     void SortCallLog();
     void SortPhoneBook();
-    // The contact name of a number (the phone book's); empty when no contact has it.
+    void SortWebContacts();
+    // The web contacts are consulted (the main setting GoogleContacts).
+    bool WebContactsOn() const;
+    // Empties the web contacts and asks the driver for them again.
+    void SyncWebContacts(const std::string& user, const std::string& password);
+    // The contact name of a number: the web contacts' (when on), else the phone book's; empty when no
+    // contact has it.
     std::string NameFor(const std::string& number) const;
+    // The number to dial for a name typed or picked: a web contact's (when on), else a phone-book
+    // entry's, else the text itself.
+    std::string NumberForName(const std::string& text) const;
     // What a call is shown as: its contact's name, else the name the signalling gave, else its number.
     std::string CallCaption(const calls::TCall& call) const;
     // Presence of a phone-book entry: subscribes, or unsubscribes when it is subscribed.
@@ -195,6 +207,9 @@ private:
     // A call ended: named from the contacts when the signalling gave no name, then logged.
     void logEndedCall(calls::TCall& call);
     void resubscribePresence();
+    void webContactArrived(const std::string& familyName, const std::string& givenName,
+                           const std::string& number, const std::string& numberText,
+                           const std::vector<uint8_t>& picture);
 
     TPhoneSetup setup;
     const app::TMainSettings& settings;
@@ -217,6 +232,7 @@ private:
     std::unique_ptr<audio::TWaveFileOut> waveFileOut;
     std::unique_ptr<stores::TCallLog> callLog;
     std::unique_ptr<stores::TPhoneBook> phoneBook;
+    std::unique_ptr<stores::TWebContacts> webContacts;
     // Last: the beep's thread ends before what it uses goes.
     std::atomic<bool> beeping{false};
     std::jthread beepThread;

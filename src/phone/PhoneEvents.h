@@ -63,6 +63,11 @@ public:
     // A neighbour announced itself on the local network; ttl 0: it went.
     virtual void NeighbourChanged(uint32_t /*ttl*/, const std::string& /*uri*/, const std::string& /*host*/,
                                   const std::string& /*software*/) {}
+    // The web contacts' synchronisation: its state (0 none, 1 authenticating, 2 authenticated,
+    // 3 authentication failed, 4 loading, 5 converting, 6 loaded, 7 failed), and its end (the list is
+    // sorted).
+    virtual void WebContactsStatus(int /*status*/) {}
+    virtual void WebContactsSynced() {}
 };
 
 // What other threads hand to the main thread, numbered as the window messages that carry them there.

@@ -3,7 +3,6 @@
 // Main thread.
 #include "Phone.h"
 
-#include "PhoneBook.h"
 #include "ProfileFile.h"
 #include "TFCapi20.h"
 #include "TextUtil.h"
@@ -21,7 +20,7 @@ uint32_t TPhone::Connect(const std::string& dialString) {
     }
     // An empty call opens the line when no call is listed: the digits typed next go into it.
     if (!dialString.empty() || callList->Count() == 0)
-        callList->DialCall(phoneBook ? phoneBook->NumberForName(dialString) : dialString, OwnNumber());
+        callList->DialCall(NumberForName(dialString), OwnNumber());
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "TFCapi20.h"
 #include "TextUtil.h"
 #include "ThreadRole.h"
+#include "WebContacts.h"
 
 namespace phone {
 
@@ -15,8 +16,18 @@ void TPhone::CreateStores() {
     const stores::TStoreFolders folders{setup.DataFolder, setup.ResourcesFolder};
     callLog = std::make_unique<stores::TCallLog>(folders);
     phoneBook = std::make_unique<stores::TPhoneBook>(folders);
+    webContacts = std::make_unique<stores::TWebContacts>(folders);
     SortCallLog();
     SortPhoneBook();
+    SortWebContacts();
+    capi->OnGContact = [this](const std::string&, const std::string& family, const std::string& given,
+                              const std::string& number, const std::string& numberText,
+                              const std::vector<uint8_t>& picture) {
+        webContactArrived(family, given, number, numberText, picture);
+    };
+    capi->OnGContactStatus = [this](uint8_t status) {
+        notify([&](TPhoneEvents& front) { front.WebContactsStatus(status); });
+    };
 }
 
 void TPhone::SaveStores() {
@@ -24,6 +35,8 @@ void TPhone::SaveStores() {
         log("Cannot write the phone book");
     if (callLog && callLog->HasUnwritten() && !callLog->Save())
         log("Cannot write the call log");
+    if (webContacts && !webContacts->Save())
+        log("Cannot write the web contacts");
 }
 
 void TPhone::SortCallLog() {
@@ -42,11 +55,58 @@ void TPhone::SortPhoneBook() {
                                  settings.BookSortUp);
 }
 
+void TPhone::SortWebContacts() {
+    const int column =
+        settings.GContactsSortCol >= 0 && settings.GContactsSortCol < stores::TWebContacts::ColumnCount
+            ? settings.GContactsSortCol
+            : stores::TWebContacts::Name;
+    webContacts->Items().SortItems(column,
+                                   stores::SortKeyFromInt(settings.GContactsSortKey, stores::TSortKey::Text),
+                                   settings.GContactsSortUp);
+}
+
+bool TPhone::WebContactsOn() const {
+    return webContacts && settings.GoogleContacts;
+}
+
+void TPhone::SyncWebContacts(const std::string& user, const std::string& password) {
+    CW_ASSERT_THREAD(platform::MainThread);
+    if (!webContacts)
+        return;
+    webContacts->Clear();
+    capi->SyncWebContacts(user, password);
+}
+
+void TPhone::webContactArrived(const std::string& familyName, const std::string& givenName,
+                               const std::string& number, const std::string& numberText,
+                               const std::vector<uint8_t>& picture) {
+    if (!webContacts)
+        return;
+    if (!familyName.empty() || !number.empty()) {
+        webContacts->AddContact(familyName, givenName, number, numberText,
+                                std::string(picture.begin(), picture.end()));
+        return;
+    }
+    // Both empty: the end of the synchronisation.
+    SortWebContacts();
+    notify([](TPhoneEvents& front) { front.WebContactsSynced(); });
+}
+
 std::string TPhone::NameFor(const std::string& number) const {
+    if (WebContactsOn())
+        if (const auto contact = webContacts->LookupNumber(number); contact && !contact->Name.empty())
+            return contact->Name;
     if (!phoneBook)
         return {};
     const auto contact = phoneBook->LookupNumber(number);
     return contact ? contact->Name : std::string();
+}
+
+std::string TPhone::NumberForName(const std::string& text) const {
+    if (WebContactsOn())
+        if (std::string number = webContacts->NumberForName(text); number != text)
+            return number;
+    return phoneBook ? phoneBook->NumberForName(text) : text;
 }
 
 std::string TPhone::CallCaption(const calls::TCall& call) const {

@@ -1,20 +1,9 @@
 // TPhoneBook: loading, saving, the look-ups for dialling and naming calls, and presence states.
 #include "PhoneBook.h"
 
-#include <algorithm>
-#include <cctype>
+#include "TextCase.h"
 
 namespace stores {
-namespace {
-
-bool sameIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-        return (x < 0x80 ? std::tolower(x) : x) == (y < 0x80 ? std::tolower(y) : y);
-    });
-}
-
-} // namespace
-
 TPhoneBook::TPhoneBook(TStoreFolders storeFolders) : folders(std::move(storeFolders)) {
     LoadStoreFile(items, folders, "phonebook", false);
     MarkPresenceUnknown();
@@ -43,7 +32,7 @@ std::optional<TPhoneBook::TContact> TPhoneBook::LookupNumber(const std::string& 
 
 std::string TPhoneBook::NumberForName(const std::string& text) const {
     for (int row = 0; row < items.ItemCount(); ++row)
-        if (sameIgnoringAsciiCase(items.GetColumn(row, Name), text))
+        if (SameIgnoringAsciiCase(items.GetColumn(row, Name), text))
             return items.GetCaption(row);
     return text;
 }

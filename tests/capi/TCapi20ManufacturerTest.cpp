@@ -219,12 +219,14 @@ TEST_F(Manufacturer, OtherIndications) {
     Indicate(34, {}, 0x201);
     Indicate(36, Params().b(7));
     Indicate(15, Params().st("sip:a").st("host").dw(120).st("sw"));
-    // A picture address in the message is never followed.
+    // A picture address in the message is never followed; a picture inside it is taken.
     Indicate(35, Params().st("id1").st("Doe").st("Jane").st("100").st("work").dw(5000).dw(0xDEADBEEF));
+    Indicate(35, Params().st("id2").st("Roe").st("").st("200").st("").dw(3).raw("jpg"));
     EXPECT_EQ(infos,
               (std::vector<TInfo>{{0x101, 0xA100, "G.711"}, {1, 0xA002, "Password?"}, {1, 0xA013, "100"}}));
     EXPECT_EQ(seen, (std::vector<std::string>{"enum e164", "thread 4242 RTP", "auto 513", "status 7",
-                                              "mdns 120 sip:a host sw", "contact id1 Doe Jane 100 work 0"}));
+                                              "mdns 120 sip:a host sw", "contact id1 Doe Jane 100 work 0",
+                                              "contact id2 Roe  200  3"}));
     EXPECT_TRUE(capi.L3TextMode());
 }
 

@@ -10,6 +10,7 @@
 #include "ProfileFile.h"
 #include "ScriptedIndications.h"
 #include "TFCapi20.h"
+#include "WebContacts.h"
 
 #include <gtest/gtest.h>
 
@@ -551,4 +552,57 @@ TEST_F(PhoneCallsTest, ContactsNameCallsAndEveryEndedCallIsLogged) {
     phone.reset();
     stores::TCallLog reread({resources, resources});
     EXPECT_EQ(reread.Items().ItemCount(), 2);
+}
+
+TEST_F(PhoneCallsTest, WebContactsFromTheDriverNameCallsFirstWhileTheyAreOn) {
+    std::ofstream(resources + "phonebook.csv") << "0301234567;From the phone book\r\n";
+    phone->CreateStores();
+    struct Recorder : phone::TPhoneEvents {
+        void WebContactsStatus(int status) override { statuses.push_back(status); }
+        void WebContactsSynced() override { ++synced; }
+        std::vector<int> statuses;
+        int synced = 0;
+    } web;
+    phone->Subscribe(&web);
+    auto korv = [&](uint8_t function, const scripted::Message& data) {
+        Indicate(scripted::MakeMessage(1, 0xFF, 0x82, ++lastNumber,
+                                       scripted::Join({{1, 0, 0, 0, 'K', 'O', 'R', 'V', function}, data})));
+    };
+    phone->SyncWebContacts("alice", "secret");
+    korv(36, {4});
+    korv(35, scripted::Join({scripted::Struct("id1"),
+                             scripted::Struct("Meier"),
+                             scripted::Struct("Anna"),
+                             scripted::Struct("+49 30 1234567"),
+                             scripted::Struct("work"),
+                             scripted::Dword(3),
+                             {'j', 'p', 'g'}}));
+    korv(35, scripted::Join({scripted::Struct("id2"), scripted::Struct("Zett"), scripted::Struct(""),
+                             scripted::Struct("+49 40 7654321"), scripted::Struct(""), scripted::Dword(0)}));
+    korv(35, scripted::Join({scripted::Struct(""), scripted::Struct(""), scripted::Struct(""),
+                             scripted::Struct(""), scripted::Struct(""), scripted::Dword(0)}));
+    korv(36, {6});
+    phone->Unsubscribe(&web);
+    EXPECT_EQ(web.statuses, (std::vector<int>{4, 6}));
+    EXPECT_EQ(web.synced, 1);
+    const auto& contacts = *phone->WebContacts();
+    ASSERT_EQ(contacts.Items().ItemCount(), 2);
+    ASSERT_EQ(contacts.Photos().size(), 1u);
+    EXPECT_EQ(contacts.Photos()[0], "jpg");
+
+    // Off, the phone book names the national number; on, the web contact in international form does.
+    EXPECT_EQ(phone->NameFor("0301234567"), "From the phone book");
+    settings.GoogleContacts = true;
+    EXPECT_EQ(phone->NameFor("0301234567"), "Meier, Anna");
+    EXPECT_EQ(phone->NumberForName("zett"), "+49 40 7654321");
+    Offer(0x101, "0301234567");
+    calls::TCallRef call = phone->CallList()->FindCall(0x101);
+    ASSERT_TRUE(call);
+    EXPECT_EQ(phone->CallCaption(*call), "Meier, Anna");
+    EXPECT_EQ(call->PictureIndex, 0);
+
+    // Written at the end and read back with the photo.
+    phone->SaveStores();
+    const stores::TWebContacts reread({resources, resources});
+    EXPECT_EQ(reread.LookupNumber("+49 30 1234567")->Picture, 0);
 }

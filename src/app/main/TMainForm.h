@@ -25,6 +25,7 @@ class QAbstractItemModel;
 class QAction;
 class QActionGroup;
 class QLayout;
+class QLineEdit;
 class QTreeView;
 class QComboBox;
 class QKeyEvent;
@@ -273,6 +274,13 @@ private:
     void mnuLogShowFileClick();
     void Allesmarkieren1Click();
     void lvLogColumnClick(int column);
+    void BuildWebContactsPage();
+    void btGCSyncClick();
+    void WebContactsStatus(int status) override;
+    void WebContactsSynced() override;
+    void lvGoogleContactsDblClick();
+    void lvGoogleContactsColumnClick(int column);
+    void mnuGContactsClick();
     // Messages page.
     void ConnectMessages();
     void edtSMSNumberChange();
@@ -299,6 +307,12 @@ private:
     // The views of the phone's stores: declared after the phone, so they go first.
     std::unique_ptr<stores::ui::TListGridModel> bookModel;
     std::unique_ptr<stores::ui::TListGridModel> logModel;
+    std::unique_ptr<stores::ui::TListGridModel> webModel;
+    std::vector<QIcon> webPhotos; // the web contacts' photos, fitted for the list
+    QTreeView* lvGoogleContacts = nullptr;
+    QLineEdit* edtGCUsername = nullptr;
+    QLineEdit* edtGCPassword = nullptr;
+    QLabel* lblGContactStatus = nullptr;
     QTreeView* lvBook = nullptr;
     QTreeView* lvLog = nullptr;
     QMenu* PopupBook = nullptr;

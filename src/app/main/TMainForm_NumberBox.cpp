@@ -6,6 +6,7 @@
 #include "EventHook.h"
 #include "NumberBox.h"
 #include "PhoneBook.h"
+#include "WebContacts.h"
 #include "ui_TMainForm.h"
 
 #include <QAbstractItemView>
@@ -85,12 +86,17 @@ std::vector<std::string> TMainForm::SavedNumberHistory() const {
 
 void TMainForm::FillNumberBox() {
     QComboBox* box = ui->cbNumber;
-    QStringList contacts;
-    if (const stores::TPhoneBook* book = Phone->PhoneBook())
-        for (const std::string& line : book->DropDownLines())
-            contacts << QString::fromStdString(line);
-    // The web contacts add their lines once they are part of the program.
-    setLines(box, numberbox::DropDownLines(numberHistory, contacts, {}, false));
+    auto lines = [](const std::vector<std::string>& texts) {
+        QStringList list;
+        for (const std::string& text : texts)
+            list << QString::fromStdString(text);
+        return list;
+    };
+    const QStringList contacts =
+        Phone->PhoneBook() ? lines(Phone->PhoneBook()->DropDownLines()) : QStringList();
+    const QStringList web =
+        Phone->WebContacts() ? lines(Phone->WebContacts()->DropDownLines()) : QStringList();
+    setLines(box, numberbox::DropDownLines(numberHistory, contacts, web, Phone->WebContactsOn()));
     const QFontMetrics metrics(box->view()->font());
     int width = 0;
     for (const QString& line : linesOf(box))

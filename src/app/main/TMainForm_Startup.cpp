@@ -62,6 +62,7 @@ void TMainForm::runFirstActivation() {
     Phone->CreateStores();
     BuildCallLogPage();
     BuildPhoneBookPage();
+    BuildWebContactsPage();
     FillNumberBox();
     // Device, and its closing and re-opening around standby.
     OpenDevice();
