@@ -30,6 +30,7 @@ bool TKorvexDriver::Open(std::string& error) {
 void TKorvexDriver::Release() {
     if (released.exchange(true))
         return;
+    stopWebSync();
     if (engine)
         engine->Stop();
     queue.Release();

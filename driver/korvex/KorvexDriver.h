@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace korvex {
@@ -87,6 +88,15 @@ private:
                       std::span<const std::uint8_t> param, std::uint16_t number);
     void supplementaryInd(std::uint32_t id, std::uint16_t function, std::span<const std::uint8_t> data);
 
+    // The web contacts' synchronisation on its own thread (WebSync.cpp); messages only go to the
+    // locked queue from there.
+    void startWebSync(const std::string& user, const std::string& password);
+    void stopWebSync();
+    void runWebSync(const std::string& user, const std::string& password);
+    void webSyncStatus(std::uint8_t status);
+    void webContact(const std::string& uid, const std::string& family, const std::string& given,
+                    const std::string& number, const std::string& label, const std::string& photo);
+
     // Message building.
     TCapiMessage start(std::uint8_t command, std::uint8_t subcommand, std::uint16_t number = 0);
     void startKorv(TCapiMessage& m, std::uint8_t subcommand, std::uint32_t id, std::uint8_t function,
@@ -104,6 +114,8 @@ private:
     bool trace = false;
     std::map<std::uint16_t, TCallState> calls;
     std::deque<std::uint16_t> pendingMessages; // KORV 9 request numbers awaiting their final response
+    std::thread webSync;
+    std::atomic<bool> syncStopping{false};
 };
 
 } // namespace korvex

@@ -186,6 +186,12 @@ void TKorvexDriver::onManufacturer(TCapiMessage& m) {
             engine->UnsubscribePresence(text);
         return;
     }
+    case 35: {
+        const std::span<const std::uint8_t> user = m.ReadStruct();
+        const std::span<const std::uint8_t> password = m.ReadStruct();
+        startWebSync(std::string(user.begin(), user.end()), std::string(password.begin(), password.end()));
+        return;
+    }
     case 30: // speech only flows on an NCCI; the program also sends these for PLCIs
         if (id >= 0x10000)
             engine->DeliverSpeechNow(plci);

@@ -32,6 +32,10 @@ class TAudioPump;
 class TCapiCallDriver;
 } // namespace calls
 
+namespace profiles {
+struct TProfile;
+}
+
 namespace stores {
 class TCallLog;
 class TPhoneBook;
@@ -85,8 +89,11 @@ public:
     void SortWebContacts();
     // The web contacts are consulted (the main setting GoogleContacts).
     bool WebContactsOn() const;
-    // Empties the web contacts and asks the driver for them again.
-    void SyncWebContacts(const std::string& user, const std::string& password);
+    // The address book the web contacts come from: the selected profile's.
+    std::string WebContactsUrl() const;
+    // Keeps the address book in the selected profile, empties the web contacts and asks the driver
+    // for them again.
+    void SyncWebContacts(const std::string& url, const std::string& user, const std::string& password);
     // The contact name of a number: the web contacts' (when on), else the phone book's; empty when no
     // contact has it.
     std::string NameFor(const std::string& number) const;
@@ -207,6 +214,8 @@ private:
     // A call ended: named from the contacts when the signalling gave no name, then logged.
     void logEndedCall(calls::TCall& call);
     void resubscribePresence();
+    // Changes the selected profile in the profile file; false (and a log line) when it cannot be saved.
+    bool updateSelectedProfile(const std::function<void(profiles::TProfile&)>& change, const char* what);
     void webContactArrived(const std::string& familyName, const std::string& givenName,
                            const std::string& number, const std::string& numberText,
                            const std::vector<uint8_t>& picture);

@@ -78,18 +78,23 @@ void TPhone::SendPassword(const std::string& password, const std::string& prompt
     capi->SendPassword(password, prompt);
 }
 
-bool TPhone::SavePassword(const std::string& password) {
+bool TPhone::updateSelectedProfile(const std::function<void(profiles::TProfile&)>& change, const char* what) {
     profiles::TProfileFile file(setup.ProfileFilePath);
     const std::string name = profiles::SelectedProfileName(file.Ini());
     if (name.empty())
         return true; // no profile to keep it in
     profiles::TProfile profile = profiles::ReadProfile(file.Ini(), name);
-    profile.Password = password;
+    change(profile);
     profiles::WriteProfile(file.Ini(), name, profile);
     if (file.Save())
         return true;
-    log("Cannot save the password into the profile file");
+    log(std::string("Cannot save the ") + what + " into the profile file");
     return false;
+}
+
+bool TPhone::SavePassword(const std::string& password) {
+    return updateSelectedProfile([&](profiles::TProfile& profile) { profile.Password = password; },
+                                 "password");
 }
 
 bool TPhone::CurrentCallHeld() {

@@ -4,6 +4,7 @@
 
 #include "CallLog.h"
 #include "PhoneBook.h"
+#include "ProfileFile.h"
 #include "TFCapi20.h"
 #include "TextUtil.h"
 #include "ThreadRole.h"
@@ -69,10 +70,18 @@ bool TPhone::WebContactsOn() const {
     return webContacts && settings.GoogleContacts;
 }
 
-void TPhone::SyncWebContacts(const std::string& user, const std::string& password) {
+std::string TPhone::WebContactsUrl() const {
+    const auto profile = profiles::ReadSelectedProfile(setup.ProfileFilePath);
+    return profile ? profile->WebContactsUrl : std::string();
+}
+
+void TPhone::SyncWebContacts(const std::string& url, const std::string& user, const std::string& password) {
     CW_ASSERT_THREAD(platform::MainThread);
     if (!webContacts)
         return;
+    if (url != WebContactsUrl())
+        updateSelectedProfile([&](profiles::TProfile& profile) { profile.WebContactsUrl = url; },
+                              "address book");
     webContacts->Clear();
     capi->SyncWebContacts(user, password);
 }

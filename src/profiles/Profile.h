@@ -41,6 +41,7 @@ struct TProfile {
     std::string Realm;
     std::string Mailbox; // "50000" by default for one provider, see ReadProfile
     std::string PhoneNumber;
+    std::string WebContactsUrl; // the CardDAV address book the web contacts come from
 
     bool Register = false;
     bool MWI = true;

@@ -138,6 +138,7 @@ const std::array keyRules{
     intKey<&TProfile::LocalPort>("LocalPort"),
     stringKey<&TProfile::Gateway>("Gateway"),
     stringKey<&TProfile::STUN>("STUN"),
+    stringKey<&TProfile::WebContactsUrl>("WebContactsUrl"),
     stringKey<&TProfile::Realm>("Realm"),
     mailboxKey,
     stringKey<&TProfile::PhoneNumber>("PhoneNumber"),

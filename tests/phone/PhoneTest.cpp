@@ -568,7 +568,12 @@ TEST_F(PhoneCallsTest, WebContactsFromTheDriverNameCallsFirstWhileTheyAreOn) {
         Indicate(scripted::MakeMessage(1, 0xFF, 0x82, ++lastNumber,
                                        scripted::Join({{1, 0, 0, 0, 'K', 'O', 'R', 'V', function}, data})));
     };
-    phone->SyncWebContacts("alice", "secret");
+    platform::IniFile profiles;
+    profiles.WriteString("Profile", "Profile", "Home");
+    profiles.WriteString("Home", "UserName", "alice");
+    ASSERT_TRUE(profiles.SaveAs(resources + "korvex.ini"));
+    phone->SyncWebContacts("https://dav.example/alice/", "alice", "secret");
+    EXPECT_EQ(phone->WebContactsUrl(), "https://dav.example/alice/") << "kept in the selected profile";
     korv(36, {4});
     korv(35, scripted::Join({scripted::Struct("id1"),
                              scripted::Struct("Meier"),

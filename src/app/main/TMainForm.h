@@ -310,6 +310,7 @@ private:
     std::unique_ptr<stores::ui::TListGridModel> webModel;
     std::vector<QIcon> webPhotos; // the web contacts' photos, fitted for the list
     QTreeView* lvGoogleContacts = nullptr;
+    QLineEdit* edtGCUrl = nullptr;
     QLineEdit* edtGCUsername = nullptr;
     QLineEdit* edtGCPassword = nullptr;
     QLabel* lblGContactStatus = nullptr;

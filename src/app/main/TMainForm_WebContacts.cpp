@@ -47,6 +47,9 @@ void TMainForm::BuildWebContactsPage() {
     };
     auto* account = new QWidget(ui->TabGContacts);
     auto* form = new QFormLayout(account);
+    edtGCUrl = new QLineEdit(QString::fromStdString(Phone->WebContactsUrl()), account);
+    edtGCUrl->setObjectName("edtGCUrl");
+    edtGCUrl->setPlaceholderText("https://server/user/contacts/");
     edtGCUsername = new QLineEdit(QString::fromStdString(Settings.GCUsername), account);
     edtGCUsername->setObjectName("edtGCUsername");
     edtGCPassword = new QLineEdit(QString::fromStdString(Settings.GCPassword), account);
@@ -56,6 +59,7 @@ void TMainForm::BuildWebContactsPage() {
     sync->setObjectName("btGCSync");
     lblGContactStatus = new QLabel(account);
     lblGContactStatus->setObjectName("lblGContactStatus");
+    form->addRow(tr("Address book"), edtGCUrl);
     form->addRow(tr("User name"), edtGCUsername);
     form->addRow(tr("Password"), edtGCPassword);
     form->addRow(sync, lblGContactStatus);
@@ -77,7 +81,8 @@ void TMainForm::btGCSyncClick() {
     Settings.GCUsername = edtGCUsername->text().toStdString();
     Settings.GCPassword = edtGCPassword->text().toStdString();
     webPhotos.clear();
-    Phone->SyncWebContacts(Settings.GCUsername, Settings.GCPassword);
+    Phone->SyncWebContacts(edtGCUrl->text().trimmed().toStdString(), Settings.GCUsername,
+                           Settings.GCPassword);
     lvGoogleContacts->setFocus();
 }
 
