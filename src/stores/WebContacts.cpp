@@ -54,17 +54,21 @@ bool TWebContacts::loadPhotos(const std::string& path) {
 }
 
 bool TWebContacts::Save() {
+    if (!changed)
+        return true;
     std::string bytes(photosMagic);
     for (const std::string& photo : photos)
         bytes += std::to_string(photo.size()) + "\n" + photo;
     const bool rows = items.SaveItems(folders.Data + "gcontacts.csv", true);
     platform::ReplaceFileContents(folders.Data + "gcontacts.res", bytes); // photos are a convenience
+    changed = !rows;
     return rows;
 }
 
 void TWebContacts::Clear() {
     items.ClearItems();
     photos.clear();
+    changed = true;
 }
 
 void TWebContacts::AddContact(const std::string& familyName, const std::string& givenName,

@@ -30,7 +30,8 @@ public:
     // The encoded images (JPEG or PNG) the rows' image numbers point at.
     const std::vector<std::string>& Photos() const { return photos; }
 
-    // Writes the rows and the photos to the data folder; false when the rows could not be written.
+    // Writes the rows and the photos to the data folder when a synchronisation changed them (a damaged
+    // or foreign file stays as it is until then); false when the rows could not be written.
     bool Save();
 
     // A synchronisation starts: no rows, no photos.
@@ -52,6 +53,7 @@ private:
     TStoreFolders folders;
     TItemStore items{ColumnCount};
     std::vector<std::string> photos;
+    bool changed = false;
 };
 
 } // namespace stores

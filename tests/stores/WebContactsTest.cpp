@@ -48,6 +48,7 @@ TEST(WebContacts, RowsAndPhotosAreKeptAndADamagedPhotoFileLosesOnlyThePhotos) {
     const std::string jpeg("\xFF\xD8\xFF\xE0 a photo\n with a line break\0 and a zero", 44);
     {
         TWebContacts contacts(folder.Folders);
+        contacts.Clear();                        // a synchronisation starts
         contacts.AddContact("", "", "", "", ""); // the end marker adds nothing
         contacts.AddContact("Meier", "Anna", "100", "", jpeg);
         contacts.AddContact("Meier", "Anna", "200", "mobile", "");
@@ -66,6 +67,9 @@ TEST(WebContacts, RowsAndPhotosAreKeptAndADamagedPhotoFileLosesOnlyThePhotos) {
     EXPECT_EQ(damaged.Items().ItemCount(), 3);
     EXPECT_TRUE(damaged.Photos().empty());
     EXPECT_EQ(damaged.LookupNumber("100")->Picture, -1) << "a row never points past the photos";
+    EXPECT_TRUE(damaged.Save());
+    EXPECT_EQ(TStoreFolder::Read(folder.Folders.Data + "gcontacts.res"), "CWPHOTOS1\n999\nshort")
+        << "nothing synchronised: the files stay as they are";
 
     damaged.Clear();
     EXPECT_EQ(damaged.Items().ItemCount(), 0);

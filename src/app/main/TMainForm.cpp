@@ -8,6 +8,7 @@
 #include "ListGridModel.h"
 #include "MainEvents.h"
 #include "Phone.h"
+#include "PhoneBook.h"
 #include "PowerWatch.h"
 #include "WaveFileOut.h"
 #include "ui_TMainForm.h"
@@ -130,7 +131,13 @@ void TMainForm::buildConfigPages() {
     ui->layoutTabConfig->insertWidget(0, ConfigPages);
     ConfigPages->AttachProfileBox(cbProfiles);
     // Saving a profile re-applies it: the driver reads the profile file when the device opens.
-    connect(ConfigPages, &profiles::ui::TConfigPages::CloseAllRequested, this, &TMainForm::CloseAll);
+    connect(ConfigPages, &profiles::ui::TConfigPages::CloseAllRequested, this, [this] {
+        CloseAll();
+        // The new profile's neighbours and presence states are not known yet.
+        lvNeighbours->clear();
+        if (stores::TPhoneBook* book = Phone->PhoneBook())
+            book->MarkPresenceUnknown();
+    });
     connect(ConfigPages, &profiles::ui::TConfigPages::OpenDeviceRequested, this, &TMainForm::OpenDevice);
     connect(ConfigPages, &profiles::ui::TConfigPages::Log, this, &TMainForm::LogStamped);
 }
