@@ -3,6 +3,7 @@
 
 #include "AtomicFile.h"
 #include "ListFile.h"
+#include "TextCase.h"
 
 #include <algorithm>
 #include <charconv>
@@ -141,6 +142,26 @@ int TItemStore::FindCaption(const std::string& text, int start) const {
         if (records[size_t(row)].Caption == text)
             return row;
     return -1;
+}
+
+int TItemStore::FindIgnoringCase(int column, const std::string& text) const {
+    for (int row = 0; row < ItemCount(); ++row)
+        if (SameIgnoringAsciiCase(GetColumn(row, column), text))
+            return row;
+    return -1;
+}
+
+std::vector<std::string> TItemStore::Lines(std::initializer_list<int> columns) const {
+    std::vector<std::string> lines;
+    lines.reserve(records.size());
+    for (int row = 0; row < ItemCount(); ++row) {
+        std::string line = GetCaption(row);
+        for (const int column : columns)
+            if (const std::string text = GetColumn(row, column); !text.empty())
+                line += " | " + text;
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 void TItemStore::DeleteItem(int row) {

@@ -68,6 +68,10 @@ public:
 
     // The first row at or after start whose caption equals text exactly; -1 when none.
     int FindCaption(const std::string& text, int start = 0) const;
+    // The first row whose column equals text, ignoring the case of ASCII letters; -1 when none.
+    int FindIgnoringCase(int column, const std::string& text) const;
+    // One line a row: the caption, then " | " and each of these columns that is not empty.
+    std::vector<std::string> Lines(std::initializer_list<int> columns) const;
     void DeleteItem(int row);
     // Removes the rows (any order) from the last to the first, in one change of the view.
     void DeleteItems(std::vector<int> rows);

@@ -1,8 +1,6 @@
 // TPhoneBook: loading, saving, the look-ups for dialling and naming calls, and presence states.
 #include "PhoneBook.h"
 
-#include "TextCase.h"
-
 namespace stores {
 TPhoneBook::TPhoneBook(TStoreFolders storeFolders) : folders(std::move(storeFolders)) {
     LoadStoreFile(items, folders, "phonebook", false);
@@ -31,10 +29,8 @@ std::optional<TPhoneBook::TContact> TPhoneBook::LookupNumber(const std::string& 
 }
 
 std::string TPhoneBook::NumberForName(const std::string& text) const {
-    for (int row = 0; row < items.ItemCount(); ++row)
-        if (SameIgnoringAsciiCase(items.GetColumn(row, Name), text))
-            return items.GetCaption(row);
-    return text;
+    const int row = items.FindIgnoringCase(Name, text);
+    return row >= 0 ? items.GetCaption(row) : text;
 }
 
 int TPhoneBook::AddIfMissing(const std::string& number, const std::string& name) {
@@ -49,16 +45,7 @@ int TPhoneBook::AddIfMissing(const std::string& number, const std::string& name)
 }
 
 std::vector<std::string> TPhoneBook::DropDownLines() const {
-    std::vector<std::string> lines;
-    lines.reserve(size_t(items.ItemCount()));
-    for (int row = 0; row < items.ItemCount(); ++row) {
-        std::string line = items.GetCaption(row);
-        for (const int column : {int(Name), int(Presence)})
-            if (const std::string text = items.GetColumn(row, column); !text.empty())
-                line += " | " + text;
-        lines.push_back(std::move(line));
-    }
-    return lines;
+    return items.Lines({Name, Presence});
 }
 
 std::vector<std::string> TPhoneBook::SubscribedNumbers() const {

@@ -123,22 +123,12 @@ std::optional<TWebContacts::TContact> TWebContacts::LookupNumber(const std::stri
 }
 
 std::string TWebContacts::NumberForName(const std::string& text) const {
-    for (int row = 0; row < items.ItemCount(); ++row)
-        if (SameIgnoringAsciiCase(items.GetColumn(row, Name), text))
-            return items.GetCaption(row);
-    return text;
+    const int row = items.FindIgnoringCase(Name, text);
+    return row >= 0 ? items.GetCaption(row) : text;
 }
 
 std::vector<std::string> TWebContacts::DropDownLines() const {
-    std::vector<std::string> lines;
-    for (int row = 0; row < items.ItemCount(); ++row) {
-        std::string line = items.GetCaption(row);
-        for (const int column : {int(Name), int(NumberText)})
-            if (const std::string text = items.GetColumn(row, column); !text.empty())
-                line += " | " + text;
-        lines.push_back(std::move(line));
-    }
-    return lines;
+    return items.Lines({Name, NumberText});
 }
 
 } // namespace stores

@@ -17,9 +17,12 @@ class Binding : public CapiFixture {};
 // Whether a thread of this process carries the name, waiting a little for it to start.
 bool threadNamed(const std::string& name) {
     for (int attempt = 0; attempt < 500; ++attempt) {
-        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        // A thread may end while the list is read: no exceptions, a vanished entry reads empty.
+        std::error_code error;
+        for (std::filesystem::directory_iterator task("/proc/self/task", error), end; !error && task != end;
+             task.increment(error)) {
             std::string comm;
-            std::getline(std::ifstream(task.path() / "comm"), comm);
+            std::getline(std::ifstream(task->path() / "comm"), comm);
             if (comm == name)
                 return true;
         }

@@ -253,8 +253,14 @@ private:
     // The stores' pages (TMainForm_Book.cpp, TMainForm_CallLog.cpp).
     QTreeView* buildListView(const char* name, QAbstractItemModel* model, QLayout* layout);
     static std::vector<int> selectedRows(const QTreeView* view);
+    static int firstSelectedRow(const QTreeView* view); // -1 without a selection
+    struct TMenuItem {
+        const char* name;
+        QString text;
+        void (TMainForm::*handler)();
+    };
+    QMenu* buildListMenu(const char* name, std::initializer_list<TMenuItem> items);
     void BuildPhoneBookPage();
-    int selectedBookRow() const;
     void BookConnectClick();
     void BookNewClick();
     void BookEditClick();
@@ -267,7 +273,6 @@ private:
     void mnuSubscribeClick();
     void Allesmarkieren2Click();
     void BuildCallLogPage();
-    int selectedLogRow() const;
     void LogConnectClick();
     void LogDeleteClick();
     void LogSaveClick();

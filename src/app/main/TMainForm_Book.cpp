@@ -63,6 +63,19 @@ std::vector<int> TMainForm::selectedRows(const QTreeView* view) {
     return rows;
 }
 
+int TMainForm::firstSelectedRow(const QTreeView* view) {
+    const std::vector<int> rows = selectedRows(view);
+    return rows.empty() ? -1 : rows.front();
+}
+
+QMenu* TMainForm::buildListMenu(const char* name, std::initializer_list<TMenuItem> items) {
+    auto* menu = new QMenu(this); // owned by the window
+    menu->setObjectName(name);
+    for (const TMenuItem& item : items)
+        menu->addAction(item.text, this, item.handler)->setObjectName(item.name);
+    return menu;
+}
+
 void TMainForm::BuildPhoneBookPage() {
     TPhoneBook& book = *Phone->PhoneBook();
     bookModel = std::make_unique<stores::ui::TListGridModel>(
@@ -85,19 +98,13 @@ void TMainForm::BuildPhoneBookPage() {
         return event->type() == QEvent::KeyPress && lvBookKeyDown(static_cast<QKeyEvent*>(event));
     });
 
-    PopupBook = new QMenu(this);
-    PopupBook->setObjectName("PopupBook");
-    auto item = [this](const char* name, const QString& text, void (TMainForm::*handler)()) {
-        QAction* action = PopupBook->addAction(text, this, handler);
-        action->setObjectName(name);
-        return action;
-    };
-    item("BookConnect", tr("Call"), &TMainForm::BookConnectClick);
-    item("BookNew", tr("New entry"), &TMainForm::BookNewClick);
-    item("BookEdit", tr("Edit"), &TMainForm::BookEditClick);
-    item("BookDelete", tr("Delete"), &TMainForm::BookDeleteClick);
-    item("mnuSubscribe", tr("Presence on/off"), &TMainForm::mnuSubscribeClick);
-    item("Allesmarkieren2", tr("Select all"), &TMainForm::Allesmarkieren2Click);
+    PopupBook =
+        buildListMenu("PopupBook", {{"BookConnect", tr("Call"), &TMainForm::BookConnectClick},
+                                    {"BookNew", tr("New entry"), &TMainForm::BookNewClick},
+                                    {"BookEdit", tr("Edit"), &TMainForm::BookEditClick},
+                                    {"BookDelete", tr("Delete"), &TMainForm::BookDeleteClick},
+                                    {"mnuSubscribe", tr("Presence on/off"), &TMainForm::mnuSubscribeClick},
+                                    {"Allesmarkieren2", tr("Select all"), &TMainForm::Allesmarkieren2Click}});
     connect(lvBook, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const bool selected = lvBook->selectionModel()->hasSelection();
         for (const char* name : {"BookConnect", "BookEdit", "BookDelete", "mnuSubscribe"})
@@ -106,13 +113,8 @@ void TMainForm::BuildPhoneBookPage() {
     });
 }
 
-int TMainForm::selectedBookRow() const {
-    const std::vector<int> rows = selectedRows(lvBook);
-    return rows.empty() ? -1 : rows.front();
-}
-
 void TMainForm::BookConnectClick() {
-    if (const int row = selectedBookRow(); row >= 0) {
+    if (const int row = firstSelectedRow(lvBook); row >= 0) {
         ui->cbNumber->setEditText(QString::fromStdString(Phone->PhoneBook()->Items().GetCaption(row)));
         btConnectClick();
     }
@@ -198,7 +200,7 @@ void TMainForm::lvBookColumnClick(int column) {
 }
 
 void TMainForm::mnuSubscribeClick() {
-    if (const int row = selectedBookRow(); row >= 0)
+    if (const int row = firstSelectedRow(lvBook); row >= 0)
         Phone->ToggleSubscription(row);
 }
 

@@ -47,18 +47,14 @@ void TMainForm::BuildCallLogPage() {
         return true;
     });
 
-    PopupLog = new QMenu(this);
-    PopupLog->setObjectName("PopupLog");
-    auto item = [this](const char* name, const QString& text, void (TMainForm::*handler)()) {
-        PopupLog->addAction(text, this, handler)->setObjectName(name);
-    };
-    item("LogConnect", tr("Call back"), &TMainForm::LogConnectClick);
-    item("LogDelete", tr("Delete"), &TMainForm::LogDeleteClick);
-    item("LogSave", tr("Save to phone book"), &TMainForm::LogSaveClick);
-    item("mnuLogShowFile", tr("Show recording"), &TMainForm::mnuLogShowFileClick);
-    item("Allesmarkieren1", tr("Select all"), &TMainForm::Allesmarkieren1Click);
+    PopupLog =
+        buildListMenu("PopupLog", {{"LogConnect", tr("Call back"), &TMainForm::LogConnectClick},
+                                   {"LogDelete", tr("Delete"), &TMainForm::LogDeleteClick},
+                                   {"LogSave", tr("Save to phone book"), &TMainForm::LogSaveClick},
+                                   {"mnuLogShowFile", tr("Show recording"), &TMainForm::mnuLogShowFileClick},
+                                   {"Allesmarkieren1", tr("Select all"), &TMainForm::Allesmarkieren1Click}});
     connect(lvLog, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const int row = selectedLogRow();
+        const int row = firstSelectedRow(lvLog);
         for (const char* name : {"LogConnect", "LogDelete", "LogSave"})
             PopupLog->findChild<QAction*>(name)->setEnabled(row >= 0);
         PopupLog->findChild<QAction*>("mnuLogShowFile")
@@ -67,13 +63,8 @@ void TMainForm::BuildCallLogPage() {
     });
 }
 
-int TMainForm::selectedLogRow() const {
-    const std::vector<int> rows = selectedRows(lvLog);
-    return rows.empty() ? -1 : rows.front();
-}
-
 void TMainForm::LogConnectClick() {
-    if (const int row = selectedLogRow(); row >= 0) {
+    if (const int row = firstSelectedRow(lvLog); row >= 0) {
         const std::string caption = Phone->CallLog()->Items().GetCaption(row);
         ui->cbNumber->setEditText(QString::fromStdString(TCallLog::NumberOf(caption)));
         btConnectClick();
@@ -86,7 +77,7 @@ void TMainForm::LogDeleteClick() {
 }
 
 void TMainForm::LogSaveClick() {
-    const int row = selectedLogRow();
+    const int row = firstSelectedRow(lvLog);
     if (row < 0)
         return;
     const std::string caption = Phone->CallLog()->Items().GetCaption(row);
@@ -98,7 +89,8 @@ void TMainForm::LogSaveClick() {
 }
 
 void TMainForm::mnuLogShowFileClick() {
-    const std::string file = Phone->CallLog()->Items().GetColumn(selectedLogRow(), TCallLog::RecordFile);
+    const std::string file =
+        Phone->CallLog()->Items().GetColumn(firstSelectedRow(lvLog), TCallLog::RecordFile);
     // The desktop's file manager shows the folder that holds the recording.
     if (!file.empty())
         QDesktopServices::openUrl(

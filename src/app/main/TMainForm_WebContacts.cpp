@@ -108,9 +108,8 @@ void TMainForm::WebContactsSynced() {
 }
 
 void TMainForm::lvGoogleContactsDblClick() {
-    if (const std::vector<int> rows = selectedRows(lvGoogleContacts); !rows.empty()) {
-        ui->cbNumber->setEditText(
-            QString::fromStdString(Phone->WebContacts()->Items().GetCaption(rows.front())));
+    if (const int row = firstSelectedRow(lvGoogleContacts); row >= 0) {
+        ui->cbNumber->setEditText(QString::fromStdString(Phone->WebContacts()->Items().GetCaption(row)));
         btConnectClick();
     }
 }
