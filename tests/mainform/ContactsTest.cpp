@@ -71,6 +71,9 @@ TEST_F(ContactsTest, CallerIsNamedEndedCallsAreLoggedAndEitherListDials) {
     Select("lvBook", 1);
     Trigger("PopupBook", "BookConnect");
     EXPECT_NE(DialledNumbers().find("300"), std::string::npos);
+    // A message to an entry starts on the messages page with its number.
+    Trigger("PopupBook", "SendeNachricht1");
+    EXPECT_EQ(Child<QLineEdit>(form.get(), "edtSMSNumber")->text(), "300");
 
     // The log is kept across a restart.
     form.reset();

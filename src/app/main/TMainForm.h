@@ -271,6 +271,10 @@ private:
     bool lvBookKeyDown(QKeyEvent* event);
     void lvBookColumnClick(int column);
     void mnuSubscribeClick();
+    void SendeNachricht1Click();
+    void SendeNachricht2Click();
+    // Shows the messages page with a number to write to.
+    void StartMessageTo(const QString& number);
     void Allesmarkieren2Click();
     void BuildCallLogPage();
     void LogConnectClick();

@@ -104,10 +104,11 @@ void TMainForm::BuildPhoneBookPage() {
                                     {"BookEdit", tr("Edit"), &TMainForm::BookEditClick},
                                     {"BookDelete", tr("Delete"), &TMainForm::BookDeleteClick},
                                     {"mnuSubscribe", tr("Presence on/off"), &TMainForm::mnuSubscribeClick},
+                                    {"SendeNachricht1", tr("Send message"), &TMainForm::SendeNachricht1Click},
                                     {"Allesmarkieren2", tr("Select all"), &TMainForm::Allesmarkieren2Click}});
     connect(lvBook, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const bool selected = lvBook->selectionModel()->hasSelection();
-        for (const char* name : {"BookConnect", "BookEdit", "BookDelete", "mnuSubscribe"})
+        for (const char* name : {"BookConnect", "BookEdit", "BookDelete", "mnuSubscribe", "SendeNachricht1"})
             PopupBook->findChild<QAction*>(name)->setEnabled(selected);
         PopupBook->popup(lvBook->viewport()->mapToGlobal(at));
     });
@@ -202,6 +203,11 @@ void TMainForm::lvBookColumnClick(int column) {
 void TMainForm::mnuSubscribeClick() {
     if (const int row = firstSelectedRow(lvBook); row >= 0)
         Phone->ToggleSubscription(row);
+}
+
+void TMainForm::SendeNachricht1Click() {
+    if (const int row = firstSelectedRow(lvBook); row >= 0)
+        StartMessageTo(QString::fromStdString(Phone->PhoneBook()->Items().GetCaption(row)));
 }
 
 void TMainForm::Allesmarkieren2Click() {

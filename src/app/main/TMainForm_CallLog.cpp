@@ -51,11 +51,12 @@ void TMainForm::BuildCallLogPage() {
         buildListMenu("PopupLog", {{"LogConnect", tr("Call back"), &TMainForm::LogConnectClick},
                                    {"LogDelete", tr("Delete"), &TMainForm::LogDeleteClick},
                                    {"LogSave", tr("Save to phone book"), &TMainForm::LogSaveClick},
+                                   {"SendeNachricht2", tr("Send message"), &TMainForm::SendeNachricht2Click},
                                    {"mnuLogShowFile", tr("Show recording"), &TMainForm::mnuLogShowFileClick},
                                    {"Allesmarkieren1", tr("Select all"), &TMainForm::Allesmarkieren1Click}});
     connect(lvLog, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const int row = firstSelectedRow(lvLog);
-        for (const char* name : {"LogConnect", "LogDelete", "LogSave"})
+        for (const char* name : {"LogConnect", "LogDelete", "LogSave", "SendeNachricht2"})
             PopupLog->findChild<QAction*>(name)->setEnabled(row >= 0);
         PopupLog->findChild<QAction*>("mnuLogShowFile")
             ->setEnabled(!Phone->CallLog()->Items().GetColumn(row, TCallLog::RecordFile).empty());
@@ -95,6 +96,11 @@ void TMainForm::mnuLogShowFileClick() {
     if (!file.empty())
         QDesktopServices::openUrl(
             QUrl::fromLocalFile(QFileInfo(QString::fromStdString(file)).absolutePath()));
+}
+
+void TMainForm::SendeNachricht2Click() {
+    if (const int row = firstSelectedRow(lvLog); row >= 0)
+        StartMessageTo(QString::fromStdString(TCallLog::NumberOf(Phone->CallLog()->Items().GetCaption(row))));
 }
 
 void TMainForm::Allesmarkieren1Click() {

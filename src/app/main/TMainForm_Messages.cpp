@@ -44,6 +44,12 @@ void TMainForm::btSendClick() {
     edtSMSNumberChange();
 }
 
+void TMainForm::StartMessageTo(const QString& number) {
+    ShowPage(ui->TabMessage, true, true);
+    ui->edtSMSNumber->setText(number);
+    ui->MemoMessage->setFocus();
+}
+
 void TMainForm::btClearMessagesClick() {
     ui->RichMessages->clear();
 }
