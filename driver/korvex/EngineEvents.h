@@ -45,6 +45,8 @@ public:
     virtual void SipTrace(bool sent, const std::string& text) = 0;
     // A watched number's presence changed (or became unknown when its subscription ended).
     virtual void PresenceChanged(const std::string& number, TPresence state) = 0;
+    // The mailbox holds this many new messages; mailbox: the number that reaches it.
+    virtual void MessagesWaiting(std::uint32_t count, const std::string& mailbox) = 0;
 };
 
 } // namespace korvex

@@ -38,6 +38,8 @@ TKorvexAccount LoadKorvexAccount() {
         account.gateway = profile->Gateway;
         account.realm = profile->Realm;
         account.stun = profile->STUN;
+        account.messageWaiting = profile->MWI;
+        account.mailbox = profile->Mailbox;
         account.localPort = profile->LocalPort;
         account.registerOn = profile->Register;
         account.registerPeriod = profile->RegisterPeriod;

@@ -22,7 +22,9 @@ struct TKorvexAccount {
     std::vector<int> codecs; // enabled codec ids the driver implements, in preference order
     TTransport transport = TTransport::Udp;
     bool declineNotBusy = false;
-    std::string error; // non-empty: the profile could not be used, and why
+    bool messageWaiting = true; // subscribe to the mailbox's state once registered
+    std::string mailbox;        // the mailbox's number when the server names none
+    std::string error;          // non-empty: the profile could not be used, and why
 
     // The AOR domain: Realm, else the gateway host without port.
     std::string Domain() const;

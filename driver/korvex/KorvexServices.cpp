@@ -22,9 +22,13 @@ constexpr std::uint16_t SsHold = 2;
 constexpr std::uint16_t SsRetrieve = 3;
 constexpr std::uint16_t SsNotSupported = 0x300E;
 constexpr std::uint16_t SsNotAllowed = 0x3010;
-constexpr std::uint32_t SupportedServices = 0x13D;
+constexpr std::uint16_t SsDeflect = 13;
+// What the driver does: hold and retrieve (bit 0), call deflection of a ringing call (bit 5) and
+// message waiting (bit 8). Transfer, conference and forwarding are not built: their bits stay clear.
+constexpr std::uint32_t SupportedServices = 0x121;
 constexpr std::uint16_t RemoteHoldNotify = 0x8000;
 constexpr std::uint16_t RemoteRetrieveNotify = 0x8001;
+constexpr std::uint16_t MessageWaitingNotify = 0x8014;
 
 constexpr std::array<std::uint32_t, 7> programRates{8000, 11025, 16000, 22050, 32000, 44100, 48000};
 
@@ -120,6 +124,22 @@ void TKorvexDriver::onFacility(TCapiMessage& m) {
         facilityConf(id, 0, selector, ssParameter(function, ok ? 0 : SsNotAllowed), m.MessageNumber());
         if (ok && hold)
             endB3(plci, *call); // the microphone must not keep flowing to the held call
+        return;
+    }
+    case SsDeflect: {
+        // w presentation; st number (facility form: type, plan, presentation, digits); st subaddress
+        std::string number;
+        if (param.size() > 6 && param[5] >= 3) {
+            const std::size_t length = std::min<std::size_t>(param[5], param.size() - 6);
+            number.assign(param.begin() + 9, param.begin() + 6 + static_cast<long>(length));
+        }
+        TCallState* call = state(plci);
+        const bool ok = call && !call->ended && engine->CanDeflect(plci, number);
+        facilityConf(id, 0, selector, ssParameter(function, 0), m.MessageNumber());
+        // The result first: the call's DISCONNECT_IND follows the deflection.
+        supplementaryInd(plci, function, words({ok ? std::uint16_t{0} : SsNotAllowed}));
+        if (ok)
+            engine->Deflect(plci, number);
         return;
     }
     default:
@@ -264,6 +284,23 @@ void TKorvexDriver::PresenceChanged(const std::string& number, TPresence state) 
     m.AppendByte(static_cast<std::uint8_t>(state));
     m.AppendText(number);
     push(m);
+}
+
+void TKorvexDriver::MessagesWaiting(std::uint32_t count, const std::string& mailbox) {
+    CW_ASSERT_THREAD(platform::DriverThread);
+    // w basic service; dw messages; w; w; st controlling user number (facility form); st; st;
+    // st called number.
+    std::vector<std::uint8_t> data =
+        words({0, static_cast<std::uint16_t>(count & 0xFFFF), static_cast<std::uint16_t>(count >> 16), 0, 0});
+    const std::string controlling =
+        mailbox.empty() ? std::string() : std::string("\x01\x00\x80", 3) + mailbox;
+    const std::string called = "\x80" + engine->Account().user;
+    for (const std::string& text : {controlling, std::string(), std::string(), called}) {
+        const std::size_t size = std::min<std::size_t>(text.size(), 255);
+        data.push_back(static_cast<std::uint8_t>(size));
+        data.insert(data.end(), text.begin(), text.begin() + static_cast<long>(size));
+    }
+    supplementaryInd(Controller, MessageWaitingNotify, data);
 }
 
 void TKorvexDriver::MessageResult(const std::string& status) {

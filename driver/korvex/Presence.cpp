@@ -80,15 +80,11 @@ struct TPresenceWatcher::TWatch {
     ~TWatch() { mem_deref(subscription); }
 };
 
-TPresenceWatcher::TPresenceWatcher(struct sip* sip, TSetup watcherSetup, int& err)
-    : setup(std::move(watcherSetup)) {
-    // We are no notifier: SUBSCRIBEs to us go on to the other listeners (and are refused there).
-    err = sipevent_listen(&socket, sip, 32, 32, nullptr, nullptr);
-}
+TPresenceWatcher::TPresenceWatcher(struct sipevent_sock* eventSocket, TSetup watcherSetup)
+    : setup(std::move(watcherSetup)), socket(eventSocket) {}
 
 TPresenceWatcher::~TPresenceWatcher() {
     watches.clear();
-    mem_deref(socket);
 }
 
 void TPresenceWatcher::Subscribe(const std::string& number) {
@@ -98,7 +94,7 @@ void TPresenceWatcher::Subscribe(const std::string& number) {
             setup.report(number, *known->second->last);
         return;
     }
-    if (number.empty() || !socket)
+    if (number.empty())
         return;
     auto watch = std::make_unique<TWatch>();
     watch->owner = this;

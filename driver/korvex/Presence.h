@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-struct sip;
 struct sipevent_sock;
 struct sipsub;
+struct sip;
 struct sip_msg;
 struct sipevent_substate;
 
@@ -32,8 +32,8 @@ public:
         std::function<void(const std::string& number, TPresence state)> report;
     };
 
-    // Listens for the NOTIFYs of our subscriptions on the stack.
-    TPresenceWatcher(struct sip* sip, TSetup setup, int& err);
+    // socket: the stack's event socket, shared with the other subscriptions; it outlives the watcher.
+    TPresenceWatcher(struct sipevent_sock* socket, TSetup setup);
     // Ends every subscription (un-SUBSCRIBE).
     ~TPresenceWatcher();
     TPresenceWatcher(const TPresenceWatcher&) = delete;
@@ -50,7 +50,7 @@ private:
                              void* arg);
 
     TSetup setup;
-    struct sipevent_sock* socket = nullptr;
+    struct sipevent_sock* socket;
     std::map<std::string, std::unique_ptr<TWatch>> watches;
 };
 

@@ -173,6 +173,19 @@ void TSipCall::Reject(std::uint16_t code, const char* phrase) {
     end(0, "", SipCodeToCause(code));
 }
 
+void TSipCall::Redirect(const std::string& uri) {
+    if (!CanRedirect())
+        return;
+    if (session)
+        sipsess_reject(session, 302, "Moved Temporarily", "Contact: <%s>\r\n", uri.c_str());
+    else if (offer) {
+        sip_treplyf(nullptr, nullptr, engine.Sip(), offer, false, 302, "Moved Temporarily",
+                    "Contact: <%s>\r\nContent-Length: 0\r\n\r\n", uri.c_str());
+        dropOffer();
+    }
+    end(0, "", CauseNormalClearing);
+}
+
 void TSipCall::Hangup() {
     if (ended)
         return;

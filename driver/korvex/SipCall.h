@@ -34,6 +34,10 @@ public:
     void Alert();
     void Answer();
     void Reject(std::uint16_t code, const char* phrase);
+    // A ringing incoming call can be sent on; one that was answered or is ours cannot.
+    bool CanRedirect() const { return !established && !outgoing && !ended; }
+    // Sends a ringing incoming call on to uri (302) and ends it; nothing when it cannot be.
+    void Redirect(const std::string& uri);
     // CANCEL, BYE or 486 as the state asks; the engine is told when libre is done.
     void Hangup();
     // Ends the call from our side for a reason the program is told as a SIP-like failure.

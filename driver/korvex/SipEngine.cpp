@@ -155,7 +155,7 @@ int TSipEngine::setup(std::string& error) {
     // Our own listener sees requests first, so bad ones are refused before a session sees them.
     err = err ? err : sip_listen(&listener, sip, true, requestHandler, this);
     err = err ? err : sipsess_listen(&sessionSocket, sip, 32, connectHandler, this);
-    err = err ? err : startPresence();
+    err = err ? err : startSubscriptions();
     err = err ? err : mqueue_alloc(&queue, mqueueHandler, this);
     if (err && error.empty())
         error = std::string("SIP stack: ") + std::strerror(err);
@@ -166,7 +166,7 @@ void TSipEngine::teardown() {
     tmr_cancel(&clock);
     tmr_cancel(&exitTimer);
     calls.clear();
-    presence.reset();
+    stopSubscriptions();
     registration = static_cast<struct sipreg*>(mem_deref(registration));
     listener = static_cast<struct sip_lsnr*>(mem_deref(listener));
     sessionSocket = static_cast<struct sipsess_sock*>(mem_deref(sessionSocket));
@@ -231,7 +231,7 @@ void TSipEngine::beginShutdown() {
     // Dropping the sessions, the subscriptions and the registration sends BYE/CANCEL, un-SUBSCRIBE
     // and the un-REGISTER; the stack calls exitHandler once those transactions are done.
     calls.clear();
-    presence.reset();
+    stopSubscriptions();
     registration = static_cast<struct sipreg*>(mem_deref(registration));
     listener = static_cast<struct sip_lsnr*>(mem_deref(listener));
     sessionSocket = static_cast<struct sipsess_sock*>(mem_deref(sessionSocket));
@@ -344,6 +344,9 @@ void TSipEngine::registerResponse(int err, const struct sip_msg* msg, void* arg)
 }
 
 void TSipEngine::reportRegistration(TRegState state, const std::string& reason, bool passwordAccepted) {
+    // The mailbox's state comes with the registered account.
+    if (state == TRegState::Registered && account.messageWaiting && messageWaiting)
+        messageWaiting->Start();
     if (state == regState && reason == regReason)
         return;
     regState = state;
@@ -403,6 +406,16 @@ void TSipEngine::Alert(std::uint16_t plci) {
 void TSipEngine::Answer(std::uint16_t plci) {
     if (TSipCall* call = find(plci))
         call->Answer();
+}
+
+bool TSipEngine::CanDeflect(std::uint16_t plci, const std::string& number) {
+    TSipCall* call = find(plci);
+    return call && !number.empty() && call->CanRedirect();
+}
+
+void TSipEngine::Deflect(std::uint16_t plci, const std::string& number) {
+    if (CanDeflect(plci, number))
+        find(plci)->Redirect(DialUri(number, account.Domain()));
 }
 
 void TSipEngine::Reject(std::uint16_t plci, std::uint16_t sipCode, const char* phrase) {
@@ -623,19 +636,30 @@ void TSipEngine::onMessageRequest(const struct sip_msg* msg) {
 
 // ---- presence ----
 
-int TSipEngine::startPresence() {
-    TPresenceWatcher::TSetup setup{
-        account.Aor(),
-        account.displayName,
-        account.user,
-        account.Domain(),
-        OutboundRoute(),
-        AuthHandler,
-        this,
-        [this](const std::string& number, TPresence state) { events.PresenceChanged(number, state); }};
-    int err = 0;
-    presence = std::make_unique<TPresenceWatcher>(sip, std::move(setup), err);
-    return err;
+int TSipEngine::startSubscriptions() {
+    // One event socket for every subscription: a socket answers NOTIFYs it does not know with 481.
+    if (const int err = sipevent_listen(&eventSocket, sip, 32, 32, nullptr, nullptr))
+        return err;
+    presence = std::make_unique<TPresenceWatcher>(
+        eventSocket, TPresenceWatcher::TSetup{account.Aor(), account.displayName, account.user,
+                                              account.Domain(), OutboundRoute(), AuthHandler, this,
+                                              [this](const std::string& number, TPresence state) {
+                                                  events.PresenceChanged(number, state);
+                                              }});
+    messageWaiting = std::make_unique<TMessageWaiting>(
+        eventSocket,
+        TMessageWaiting::TSetup{account.Aor(), account.displayName, account.user, OutboundRoute(),
+                                AuthHandler, this, [this](const TMessageSummary& summary) {
+                                    events.MessagesWaiting(summary.newMessages,
+                                                           MailboxNumber(summary.account, account.mailbox));
+                                }});
+    return 0;
+}
+
+void TSipEngine::stopSubscriptions() {
+    presence.reset();
+    messageWaiting.reset();
+    eventSocket = static_cast<struct sipevent_sock*>(mem_deref(eventSocket));
 }
 
 void TSipEngine::SubscribePresence(const std::string& number) {

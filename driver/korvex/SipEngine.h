@@ -4,6 +4,7 @@
 
 #include "EngineEvents.h"
 #include "KorvexAccount.h"
+#include "MessageWaiting.h"
 
 #include <re.h>
 
@@ -46,6 +47,9 @@ public:
     void Answer(std::uint16_t plci);
     void Reject(std::uint16_t plci, std::uint16_t sipCode, const char* phrase);
     void Hangup(std::uint16_t plci);
+    // A ringing incoming call is deflected to number (and ends); CanDeflect tells beforehand.
+    bool CanDeflect(std::uint16_t plci, const std::string& number);
+    void Deflect(std::uint16_t plci, const std::string& number);
     void SetSpeech(std::uint16_t plci, bool on);
     void SendSpeech(std::uint16_t plci, const std::uint8_t* bytes, std::size_t size);
     void DropSpeechBlock(std::uint16_t plci);
@@ -86,7 +90,8 @@ private:
     void beginShutdown();
     void drainPosted();
     void registerNow();
-    int startPresence();
+    int startSubscriptions();
+    void stopSubscriptions();
     void reportRegistration(TRegState state, const std::string& reason, bool passwordAccepted = false);
     std::uint16_t allocatePlci();
     TSipCall* find(std::uint16_t plci);
@@ -120,7 +125,9 @@ private:
     struct sipsess_sock* sessionSocket = nullptr;
     struct sip_lsnr* listener = nullptr;
     struct sipreg* registration = nullptr;
+    struct sipevent_sock* eventSocket = nullptr; // our subscriptions' NOTIFYs; we are no notifier
     std::unique_ptr<TPresenceWatcher> presence;
+    std::unique_ptr<TMessageWaiting> messageWaiting;
     struct tmr clock {};
     struct tmr exitTimer {};
     std::uint64_t nextTick = 0;

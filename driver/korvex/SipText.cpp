@@ -28,6 +28,15 @@ std::string UserAtHost(const struct uri& uri) {
     return host.empty() ? user : user + "@" + host;
 }
 
+std::string MailboxNumber(const std::string& account, const std::string& fallback) {
+    std::string user = account;
+    // Without the scheme ("sip:", "sips:", "tel:"), then up to the host or the parameters.
+    if (const auto scheme = user.find(':'); scheme != std::string::npos && scheme < user.find('@'))
+        user.erase(0, scheme + 1);
+    user = user.substr(0, user.find_first_of("@;>"));
+    return user.empty() ? fallback : user;
+}
+
 std::string DialUri(const std::string& number, const std::string& domain) {
     if (number.rfind("sip:", 0) == 0 || number.rfind("sips:", 0) == 0)
         return number;

@@ -17,6 +17,9 @@ bool FitsLimit(const struct pl& value, std::size_t limit = MaxFieldLength);
 
 // "user@host" of a URI (no scheme, no parameters, no port).
 std::string UserAtHost(const struct uri& uri);
+// The number that reaches a mailbox: the user of its account URI ("sip:50000@host" gives "50000"),
+// else `fallback`.
+std::string MailboxNumber(const std::string& account, const std::string& fallback);
 
 // A SIP URI for a dialled number: SIP URIs and "user@host" pass, other text becomes the user part
 // (escaped) at `domain`.

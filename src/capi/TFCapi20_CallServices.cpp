@@ -4,6 +4,7 @@
 #include "TFCapi20.h"
 
 #include "CapiText.h"
+#include "DChannelDecoder.h"
 
 namespace {
 
@@ -88,8 +89,6 @@ const char* logOnlyName(uint16_t function) {
         return " CCBS stop alerting";
     case 0x8013:
         return " CCBS info retain";
-    case 0x8014:
-        return " MWI";
     case 0x8015:
         return " CCNR info retain";
     default:
@@ -361,6 +360,34 @@ void TCapi20::SupplementaryServiceIndication(uint32_t id, std::span<const uint8_
         AppTrace(" Call Transfer Active Notification");
         status(id, TCallStatus::TransferActiveNotify);
         break;
+    case 0x8014: {
+        AppTrace(" MWI");
+        // w basic service; dw messages; w; w; st controlling user number; st; st; st called number.
+        size_t at = 2;
+        auto dword = [&] {
+            uint32_t value = 0;
+            for (int i = 0; i < 4 && at < data.size(); ++i, ++at)
+                value |= uint32_t{data[at]} << (8 * i);
+            return value;
+        };
+        auto structure = [&] {
+            const size_t size = at < data.size() ? data[at] : 0;
+            const auto contents = data.subspan(std::min(at + 1, data.size()),
+                                               std::min(size, data.size() - std::min(at + 1, data.size())));
+            at += 1 + size;
+            return contents;
+        };
+        if (!data.empty()) {
+            const uint32_t messages = dword();
+            at += 4;
+            const std::string controlling = DChannel::FacilityPartyNumberText(structure());
+            structure();
+            structure();
+            const std::string called = DChannel::SubaddressText(structure());
+            Raise(OnMWI, messages, controlling, called);
+        }
+        break;
+    }
     default:
         // Forwarding, completion of calls and message waiting by facility have no user here yet: named
         // in the trace only.

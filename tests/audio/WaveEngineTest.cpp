@@ -309,6 +309,9 @@ TEST(PulseEvents, HotPlugDefaultChangeAndRemovalWhileOpen) {
 }
 
 TEST(AlsaOutput, ToneThroughThePulsePluginAndChunksComeBackInOrder) {
+    // ALSA's default plays to the server's default sink: the one whose monitor is recorded, whatever
+    // an earlier test on this server left behind.
+    Pactl("set-default-sink cw_speaker");
     Recorder monitor("cw_speaker.monitor", 8000);
     ASSERT_TRUE(monitor.IsOpen());
     TWaveO out; // UseDirectSound off: the plain ALSA path, "default" reaches the server

@@ -40,7 +40,15 @@ update-source-proplist cw_mic device.description=CW-Microphone
 set-default-sink cw_speaker
 set-default-source cw_mic
 PA
+    # ALSA's "default" is this server for every client, not only when the plugin's start-up probe
+    # reached it in time (a loaded machine may miss that, and the tone would go nowhere).
+    cat > "$scratch/alsa.conf" <<ALSA
+</usr/share/alsa/alsa.conf>
+pcm.!default { type pulse }
+ctl.!default { type pulse }
+ALSA
     cat > "$state/env" <<ENV
+ALSA_CONFIG_PATH=$scratch/alsa.conf
 PULSE_SERVER=unix:$scratch/native
 PULSE_COOKIE=$scratch/cookie
 PULSE_RUNTIME_PATH=$scratch/runtime

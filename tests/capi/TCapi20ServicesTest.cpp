@@ -229,6 +229,25 @@ TEST_F(Services, IndicationsRaiseTheirStatusesAndAreEachAnswered) {
                   c.Function == 3 && c.Info == 0 ? 1u : 0u);
     }
 
+    // Message waiting: the count, the mailbox (facility party number) and the called number; a
+    // notification without data raises nothing.
+    std::vector<std::string> waiting;
+    capi.OnMWI = [&](uint32_t count, const std::string& controlling, const std::string& called) {
+        waiting.push_back(std::to_string(count) + " " + controlling + " " + called);
+    };
+    const Bytes mailbox = {0x01, 0x00, 0x80, '5', '0', '0', '0', '0'};
+    const Bytes called = {0x80, '1', '0', '0'};
+    const Bytes notifications[] = {
+        Params().w(0).dw(3).w(0).w(0).st(mailbox).st(Bytes{}).st(Bytes{}).st(called), Bytes{},
+        Params().w(0).dw(7)};
+    for (const Bytes& data : notifications) {
+        Deliver(CapiCmd::Facility, CapiSub::Ind, ++number,
+                Params().dw(1).w(3).st(Params().w(0x8014).st(data)));
+        EXPECT_EQ(Of(NewPuts(), CapiCmd::Facility, CapiSub::Resp).size(), 1u);
+    }
+    EXPECT_EQ(waiting, (std::vector<std::string>{"3 50000 100", "7  "}))
+        << "a cut-off notification reads empty";
+
     // A digit the driver heard: OnDigit, and an empty response of the DTMF selector.
     std::string digits;
     capi.OnDigit = [&](uint32_t, const std::string& text) { digits = text; };

@@ -105,6 +105,39 @@ struct TReject {
     int code;
 };
 
+TEST_F(KorvexIncoming, RingingCallIsDeflectedWithARedirect) {
+    OpenRegistered();
+    StartCaller(ScenarioCopy("uac_deflected.xml", ScratchFolder("uac_deflected"), {{"[target]", "carol"}}));
+    auto offered = client->WaitFor(CapiCmd::Connect, CapiSub::Ind);
+    ASSERT_TRUE(offered) << caller->Log();
+    // 3/13: w presentation; st number (facility form); st subaddress.
+    client->Facility(offered->id, 3, {13, 0, 15, 0, 0, 8, 0x01, 0x00, 0x80, 'c', 'a', 'r', 'o', 'l', 0});
+    auto result = client->WaitFor([&](const TReceived& m) {
+        return m.command == CapiCmd::Facility && m.subcommand == CapiSub::Ind && m.id == offered->id;
+    });
+    ASSERT_TRUE(result);
+    TCapiMessage r = result->Reader();
+    EXPECT_EQ(r.ReadWord(), 3);
+    const auto param = r.ReadStruct();
+    ASSERT_EQ(param.size(), 5u);
+    EXPECT_EQ(param[0] | param[1] << 8, 13);
+    EXPECT_EQ(param[3] | param[4] << 8, 0) << "deflected";
+    EXPECT_TRUE(WaitDisconnect(offered->id));
+    EXPECT_EQ(caller->Wait(std::chrono::seconds(10)), 0) << caller->Log();
+
+    // A call that is no longer there cannot be deflected.
+    client->Facility(offered->id, 3, {13, 0, 15, 0, 0, 8, 0x01, 0x00, 0x80, 'c', 'a', 'r', 'o', 'l', 0});
+    result = client->WaitFor([&](const TReceived& m) {
+        return m.command == CapiCmd::Facility && m.subcommand == CapiSub::Ind && m.id == offered->id;
+    });
+    ASSERT_TRUE(result);
+    r = result->Reader();
+    r.ReadWord();
+    const auto refused = r.ReadStruct();
+    ASSERT_EQ(refused.size(), 5u);
+    EXPECT_EQ(refused[3] | refused[4] << 8, 0x3010);
+}
+
 class KorvexRejected : public KorvexIncoming, public ::testing::WithParamInterface<TReject> {};
 
 TEST_P(KorvexRejected, RejectValueMapsToSipCode) {

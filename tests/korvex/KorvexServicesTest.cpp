@@ -127,6 +127,38 @@ TEST_F(KorvexServices, MessageReceivedThroughKamailio) {
     EXPECT_EQ(sender->Wait(std::chrono::seconds(10)), 0) << sender->Log();
 }
 
+TEST_F(KorvexServices, MailboxStateArrivesOnceRegistered) {
+    const int port = FreePort();
+    TPeer server(ScratchFolder("register_mwi"), "sipp.log",
+                 SippArgs("uas_register_mwi.xml", port, FreePort(), {"-m", "2"}));
+    auto p = MakeProfile("carol", "carolpw", 0);
+    p.Gateway = "127.0.0.1:" + std::to_string(port);
+    p.Register = true;
+    p.MWI = true;
+    Open(p);
+    ASSERT_TRUE(WaitRegistration(2)) << server.Log();
+    // FACILITY_IND selector 3, 0x8014: w basic service; dw messages; w; w; st mailbox (facility form).
+    const auto ind = client->WaitFor([](const TReceived& m) {
+        if (m.command != CapiCmd::Facility || m.subcommand != CapiSub::Ind)
+            return false;
+        TCapiMessage r = m.Reader();
+        return r.ReadWord() == 3 && r.ReadStruct().size() > 2;
+    });
+    ASSERT_TRUE(ind) << server.Log();
+    TCapiMessage r = ind->Reader();
+    r.ReadWord();
+    const auto parameter = r.ReadStruct();
+    ASSERT_GE(parameter.size(), 14u);
+    EXPECT_EQ(parameter[0] | parameter[1] << 8, 0x8014);
+    const std::vector<std::uint8_t> data(parameter.begin() + 3, parameter.end());
+    EXPECT_EQ(data[2] | data[3] << 8 | data[4] << 16 | data[5] << 24, 3) << "new voice messages";
+    const std::string mailbox(data.begin() + 11, data.begin() + 11 + data[10]);
+    EXPECT_EQ(mailbox, std::string("\x01\x00\x80"
+                                   "50000",
+                                   8));
+    EXPECT_EQ(server.Wait(std::chrono::seconds(10)), 0) << server.Log();
+}
+
 TEST_F(KorvexServices, SupplementaryServicesAnswered) {
     Open(MakeProfile("alice", "alicepw", 0), false);
     client->Facility(1, 3, {0, 0, 0}); // get supported services
@@ -137,7 +169,7 @@ TEST_F(KorvexServices, SupplementaryServicesAnswered) {
     EXPECT_EQ(r.ReadWord(), 3);
     const auto param = r.ReadStruct();
     ASSERT_EQ(param.size(), 9u);
-    EXPECT_EQ(param[5] | (param[6] << 8), 0x13D);
+    EXPECT_EQ(param[5] | (param[6] << 8), 0x121) << "hold, deflection and message waiting: what it does";
     // Hold of a call that does not exist is refused in the confirmation.
     client->Facility(0x0101, 3, {2, 0, 0});
     conf = client->WaitFor(CapiCmd::Facility, CapiSub::Conf);
