@@ -9,6 +9,7 @@
 #include "capi20_abi.h"
 
 #include <cstring>
+#include <utility>
 
 namespace korvex {
 
@@ -90,40 +91,26 @@ void TKorvexDriver::handle(const std::vector<std::uint8_t>& bytes) {
     m.AttachMessage(bytes.data(), bytes.size());
     const std::uint8_t sub = m.Subcommand();
     if (sub == CapiSub::Req) {
-        switch (m.Command()) {
-        case CapiCmd::Listen:
-            onListen(m);
-            return;
-        case CapiCmd::Connect:
-            onConnect(m);
-            return;
-        case CapiCmd::Alert:
-            onAlert(m);
-            return;
-        case CapiCmd::ConnectB3:
-            onConnectB3(m);
-            return;
-        case CapiCmd::DisconnectB3:
-            onDisconnectB3(m);
-            return;
-        case CapiCmd::Disconnect:
-            onDisconnect(m);
-            return;
-        case CapiCmd::Info:
-            onInfo(m);
-            return;
-        case CapiCmd::Facility:
-            onFacility(m);
-            return;
-        case CapiCmd::Manufacturer:
-            onManufacturer(m);
-            return;
-        default: {
-            const std::uint32_t id = m.ReadDword();
-            conf(m.Command(), m.MessageNumber(), id, 0x2001); // not supported in this state
-            return;
-        }
-        }
+        using THandler = void (TKorvexDriver::*)(TCapiMessage&);
+        static constexpr std::pair<std::uint8_t, THandler> requests[] = {
+            {CapiCmd::Listen, &TKorvexDriver::onListen},
+            {CapiCmd::Connect, &TKorvexDriver::onConnect},
+            {CapiCmd::Alert, &TKorvexDriver::onAlert},
+            {CapiCmd::ConnectB3, &TKorvexDriver::onConnectB3},
+            {CapiCmd::DisconnectB3, &TKorvexDriver::onDisconnectB3},
+            {CapiCmd::Disconnect, &TKorvexDriver::onDisconnect},
+            {CapiCmd::Info, &TKorvexDriver::onInfo},
+            {CapiCmd::Facility, &TKorvexDriver::onFacility},
+            {CapiCmd::Manufacturer, &TKorvexDriver::onManufacturer},
+        };
+        for (const auto& [command, handler] : requests)
+            if (m.Command() == command) {
+                (this->*handler)(m);
+                return;
+            }
+        const std::uint32_t id = m.ReadDword();
+        conf(m.Command(), m.MessageNumber(), id, 0x2001); // not supported in this state
+        return;
     }
     if (sub == CapiSub::Resp) {
         if (m.Command() == CapiCmd::Connect) {

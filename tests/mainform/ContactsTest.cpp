@@ -71,6 +71,19 @@ TEST_F(ContactsTest, CallerIsNamedEndedCallsAreLoggedAndEitherListDials) {
     Select("lvBook", 1);
     Trigger("PopupBook", "BookConnect");
     EXPECT_NE(DialledNumbers().find("300"), std::string::npos);
+    // The pop-up menu offers what needs an entry only while one is selected.
+    auto* book = Child<QTreeView>(form.get(), "lvBook");
+    auto* popup = Child<QMenu>(form.get(), "PopupBook");
+    for (const bool selected : {false, true}) {
+        if (selected)
+            Select("lvBook", 1);
+        else
+            book->selectionModel()->clearSelection();
+        emit book->customContextMenuRequested({1, 1});
+        EXPECT_EQ(popup->findChild<QAction*>("BookConnect")->isEnabled(), selected);
+        EXPECT_TRUE(popup->findChild<QAction*>("BookNew")->isEnabled());
+        popup->close();
+    }
     // A message to an entry starts on the messages page with its number.
     Trigger("PopupBook", "SendeNachricht1");
     EXPECT_EQ(Child<QLineEdit>(form.get(), "edtSMSNumber")->text(), "300");

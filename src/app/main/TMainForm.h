@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -258,8 +259,12 @@ private:
         const char* name;
         QString text;
         void (TMainForm::*handler)();
+        bool needsRow = true; // enabled only while a row is selected
     };
-    QMenu* buildListMenu(const char* name, std::initializer_list<TMenuItem> items);
+    // A list's pop-up menu, opened on the view's context-menu request; beforePopup may adjust the
+    // items further for the selected row (-1 without one).
+    QMenu* buildListMenu(QTreeView* view, const char* name, std::initializer_list<TMenuItem> items,
+                         std::function<void(QMenu*, int row)> beforePopup = {});
     void BuildPhoneBookPage();
     void BookConnectClick();
     void BookNewClick();

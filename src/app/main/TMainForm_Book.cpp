@@ -68,11 +68,26 @@ int TMainForm::firstSelectedRow(const QTreeView* view) {
     return rows.empty() ? -1 : rows.front();
 }
 
-QMenu* TMainForm::buildListMenu(const char* name, std::initializer_list<TMenuItem> items) {
+QMenu* TMainForm::buildListMenu(QTreeView* view, const char* name, std::initializer_list<TMenuItem> items,
+                                std::function<void(QMenu*, int row)> beforePopup) {
     auto* menu = new QMenu(this); // owned by the window
     menu->setObjectName(name);
-    for (const TMenuItem& item : items)
-        menu->addAction(item.text, this, item.handler)->setObjectName(item.name);
+    std::vector<QAction*> rowActions;
+    for (const TMenuItem& item : items) {
+        QAction* action = menu->addAction(item.text, this, item.handler);
+        action->setObjectName(item.name);
+        if (item.needsRow)
+            rowActions.push_back(action);
+    }
+    connect(view, &QWidget::customContextMenuRequested, this,
+            [view, menu, rowActions, beforePopup = std::move(beforePopup)](const QPoint& at) {
+                const int row = firstSelectedRow(view);
+                for (QAction* action : rowActions)
+                    action->setEnabled(row >= 0);
+                if (beforePopup)
+                    beforePopup(menu, row);
+                menu->popup(view->viewport()->mapToGlobal(at));
+            });
     return menu;
 }
 
@@ -99,19 +114,14 @@ void TMainForm::BuildPhoneBookPage() {
     });
 
     PopupBook =
-        buildListMenu("PopupBook", {{"BookConnect", tr("Call"), &TMainForm::BookConnectClick},
-                                    {"BookNew", tr("New entry"), &TMainForm::BookNewClick},
-                                    {"BookEdit", tr("Edit"), &TMainForm::BookEditClick},
-                                    {"BookDelete", tr("Delete"), &TMainForm::BookDeleteClick},
-                                    {"mnuSubscribe", tr("Presence on/off"), &TMainForm::mnuSubscribeClick},
-                                    {"SendeNachricht1", tr("Send message"), &TMainForm::SendeNachricht1Click},
-                                    {"Allesmarkieren2", tr("Select all"), &TMainForm::Allesmarkieren2Click}});
-    connect(lvBook, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const bool selected = lvBook->selectionModel()->hasSelection();
-        for (const char* name : {"BookConnect", "BookEdit", "BookDelete", "mnuSubscribe", "SendeNachricht1"})
-            PopupBook->findChild<QAction*>(name)->setEnabled(selected);
-        PopupBook->popup(lvBook->viewport()->mapToGlobal(at));
-    });
+        buildListMenu(lvBook, "PopupBook",
+                      {{"BookConnect", tr("Call"), &TMainForm::BookConnectClick},
+                       {"BookNew", tr("New entry"), &TMainForm::BookNewClick, false},
+                       {"BookEdit", tr("Edit"), &TMainForm::BookEditClick},
+                       {"BookDelete", tr("Delete"), &TMainForm::BookDeleteClick},
+                       {"mnuSubscribe", tr("Presence on/off"), &TMainForm::mnuSubscribeClick},
+                       {"SendeNachricht1", tr("Send message"), &TMainForm::SendeNachricht1Click},
+                       {"Allesmarkieren2", tr("Select all"), &TMainForm::Allesmarkieren2Click, false}});
 }
 
 void TMainForm::BookConnectClick() {

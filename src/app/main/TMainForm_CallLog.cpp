@@ -47,21 +47,19 @@ void TMainForm::BuildCallLogPage() {
         return true;
     });
 
-    PopupLog =
-        buildListMenu("PopupLog", {{"LogConnect", tr("Call back"), &TMainForm::LogConnectClick},
-                                   {"LogDelete", tr("Delete"), &TMainForm::LogDeleteClick},
-                                   {"LogSave", tr("Save to phone book"), &TMainForm::LogSaveClick},
-                                   {"SendeNachricht2", tr("Send message"), &TMainForm::SendeNachricht2Click},
-                                   {"mnuLogShowFile", tr("Show recording"), &TMainForm::mnuLogShowFileClick},
-                                   {"Allesmarkieren1", tr("Select all"), &TMainForm::Allesmarkieren1Click}});
-    connect(lvLog, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const int row = firstSelectedRow(lvLog);
-        for (const char* name : {"LogConnect", "LogDelete", "LogSave", "SendeNachricht2"})
-            PopupLog->findChild<QAction*>(name)->setEnabled(row >= 0);
-        PopupLog->findChild<QAction*>("mnuLogShowFile")
-            ->setEnabled(!Phone->CallLog()->Items().GetColumn(row, TCallLog::RecordFile).empty());
-        PopupLog->popup(lvLog->viewport()->mapToGlobal(at));
-    });
+    PopupLog = buildListMenu(
+        lvLog, "PopupLog",
+        {{"LogConnect", tr("Call back"), &TMainForm::LogConnectClick},
+         {"LogDelete", tr("Delete"), &TMainForm::LogDeleteClick},
+         {"LogSave", tr("Save to phone book"), &TMainForm::LogSaveClick},
+         {"SendeNachricht2", tr("Send message"), &TMainForm::SendeNachricht2Click},
+         {"mnuLogShowFile", tr("Show recording"), &TMainForm::mnuLogShowFileClick},
+         {"Allesmarkieren1", tr("Select all"), &TMainForm::Allesmarkieren1Click, false}},
+        // Only a call that was recorded has a recording to show.
+        [this](QMenu* menu, int row) {
+            menu->findChild<QAction*>("mnuLogShowFile")
+                ->setEnabled(!Phone->CallLog()->Items().GetColumn(row, TCallLog::RecordFile).empty());
+        });
 }
 
 void TMainForm::LogConnectClick() {
