@@ -71,7 +71,10 @@ TEST_F(KorvexLifecycle, MissingProfileReportedAtListen) {
 }
 
 TEST_F(KorvexLifecycle, ReleaseWakesReceiverAndUnloadsHundredTimes) {
-    WriteProfile(MakeProfile("alice", "alicepw", 0));
+    // The system picks the port each round: a fixed one may be taken by a parallel test between rounds.
+    auto profile = MakeProfile("alice", "alicepw", 0);
+    profile.LocalPort = 0;
+    WriteProfile(profile);
     for (int i = 0; i < 100; ++i) {
         TKorvexClient c(DriverLibrary());
         ASSERT_TRUE(c.Loaded());
