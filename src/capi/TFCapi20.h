@@ -237,6 +237,19 @@ public:
     uint16_t SendDTMF(uint32_t PLCI_NCCI, const std::string& digits);
     uint16_t FacilityResponse(uint32_t PLCI_NCCI, uint16_t selector, uint16_t function,
                               uint16_t messageNumber);
+    // Call forwarding in the network. Controller 0 is `Controller`. With `queue` a request waits until
+    // the one before it of the same kind is answered; ForwardingTimer (every 3000 ms) drops a queue
+    // whose head waited too long and ends an unanswered forwarded-numbers query.
+    uint16_t ForwardActivate(uint32_t controller, const std::string& served, bool queue,
+                             uint16_t basicService, uint16_t procedure, const std::string& forwardedTo);
+    uint16_t ForwardDeactivate(uint32_t controller, const std::string& served, bool queue,
+                               uint16_t basicService, uint16_t procedure);
+    uint16_t ForwardInterrogateParams(uint32_t controller, const std::string& served, bool queue,
+                                      uint16_t basicService, uint16_t procedure);
+    void ForwardingTimer(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+    uint16_t CcbsDeactivate(uint32_t PLCI_NCCI, uint16_t reference);
+    // Sent after every LISTEN_CONF while `PowerManagement` is on.
+    uint16_t PowerManagementRequest();
     // The supported-services mask of the last confirmation (0 until then, and after each Register).
     uint32_t SupportedServices() const { return supportedServices_; }
 
@@ -436,6 +449,22 @@ private:
     uint16_t PutSupplementaryService(uint32_t id, uint16_t function, std::span<const uint8_t> data,
                                      const std::string& title);
     void ClearSupportedServices();
+    // Forwarding: the function of each operation doubles as its queue's name.
+    enum class TForwardOperation : uint16_t { Activate = 9, Deactivate = 10, Interrogate = 11 };
+    struct TQuery;
+    std::deque<TQuery>& ForwardQueue(TForwardOperation operation);
+    uint16_t QueueForward(TForwardOperation operation, TQuery query, bool queue);
+    uint16_t SendForward(TForwardOperation operation, const TQuery& query);
+    uint16_t SendForwardFacility(TForwardOperation operation, const TQuery& query);
+    uint16_t SendForwardInfo(TForwardOperation operation, const TQuery& query);
+    void AdvanceForwardQueue(TForwardOperation operation);
+    // A confirmation that failed, or the indication, of an operation: the next request goes out.
+    void ForwardingAnswered(TForwardOperation operation, uint32_t id);
+    void HandleListenConf(TCapiMessage& message);
+    // The forwarding and CCBS functions and notifications of FACILITY_IND: nullopt for any other
+    // function, else what must follow the indication's response (possibly nothing).
+    std::optional<std::function<void()>> ForwardingOrCcbsIndication(uint32_t id, uint16_t function,
+                                                                    std::span<const uint8_t> data);
     uint16_t PutDtmfFacility(uint32_t PLCI_NCCI, uint16_t function, const std::string& digits,
                              const std::string& title, bool traceFailure = true);
 

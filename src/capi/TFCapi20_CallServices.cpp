@@ -5,6 +5,9 @@
 
 #include "CapiText.h"
 #include "DChannelDecoder.h"
+#include "FacilityReader.h"
+
+#include <functional>
 
 namespace {
 
@@ -49,14 +52,6 @@ std::string parameterText(std::span<const uint8_t> parameter) {
 // The services and notifications that are only traced.
 const char* logOnlyName(uint16_t function) {
     switch (function) {
-    case 9:
-        return " CF Activate";
-    case 10:
-        return " CF Deactivate";
-    case 11:
-        return " CF Interrogate Parameters";
-    case 12:
-        return " CF Interrogate Numbers";
     case 14:
         return " MCID (Malicious Call Identification)";
     case 15:
@@ -69,28 +64,16 @@ const char* logOnlyName(uint16_t function) {
         return " CCBS call";
     case 0x8005:
         return " Diversion Activated Notification";
-    case 0x8006:
-        return " CF Activate Notification";
-    case 0x8007:
-        return " CF Deactivate Notification";
     case 0x8008:
         return " Diversion Information";
-    case 0x800D:
-        return " CCBS erase call linkage ID";
     case 0x800E:
         return " CCBS status";
     case 0x800F:
         return " CCBS remote user free";
-    case 0x8010:
-        return " CCBS B-free";
     case 0x8011:
         return " CCBS erase";
     case 0x8012:
         return " CCBS stop alerting";
-    case 0x8013:
-        return " CCBS info retain";
-    case 0x8015:
-        return " CCNR info retain";
     default:
         return nullptr;
     }
@@ -274,6 +257,7 @@ void TCapi20::SupplementaryServiceIndication(uint32_t id, std::span<const uint8_
             Raise(OnInfo, id, uint16_t{0xA100}, std::string{});
     };
     bool connectB3AfterResponse = false;
+    std::function<void()> afterResponse;
     switch (function) {
     case FunctionHold:
         traceResult(" Hold");
@@ -353,51 +337,49 @@ void TCapi20::SupplementaryServiceIndication(uint32_t id, std::span<const uint8_
         status(id, TCallStatus::RetrieveNotify);
         break;
     case 0x8009:
-        AppTrace(" Call Transfer Alerted Notification");
-        status(id, TCallStatus::TransferAlertedNotify);
+    case 0x800A: {
+        const bool alerted = function == 0x8009;
+        AppTrace(alerted ? " Call Transfer Alerted Notification" : " Call Transfer Active Notification");
+        if (!OnStatus)
+            break;
+        // The party the call is now connected to: a leading number struct, or the whole data.
+        const auto partyNumber = alerted ? TFacilityReader(data).Struct() : data;
+        if (!partyNumber.empty()) {
+            calledPartyNumber_ = DChannel::NumberText(partyNumber);
+            AppTrace("-> " + calledPartyNumber_);
+        }
+        status(id, alerted ? TCallStatus::TransferAlertedNotify : TCallStatus::TransferActiveNotify);
         break;
-    case 0x800A:
-        AppTrace(" Call Transfer Active Notification");
-        status(id, TCallStatus::TransferActiveNotify);
-        break;
+    }
     case 0x8014: {
         AppTrace(" MWI");
-        // w basic service; dw messages; w; w; st controlling user number; st; st; st called number.
-        size_t at = 2;
-        auto dword = [&] {
-            uint32_t value = 0;
-            for (int i = 0; i < 4 && at < data.size(); ++i, ++at)
-                value |= uint32_t{data[at]} << (8 * i);
-            return value;
-        };
-        auto structure = [&] {
-            const size_t size = at < data.size() ? data[at] : 0;
-            const auto contents = data.subspan(std::min(at + 1, data.size()),
-                                               std::min(size, data.size() - std::min(at + 1, data.size())));
-            at += 1 + size;
-            return contents;
-        };
         if (!data.empty()) {
-            const uint32_t messages = dword();
-            at += 4;
-            const std::string controlling = DChannel::FacilityPartyNumberText(structure());
-            structure();
-            structure();
-            const std::string called = DChannel::SubaddressText(structure());
+            // w basic service; dw messages; w; w; st controlling user number; st; st; st called number.
+            TFacilityReader r(data);
+            r.Skip(2);
+            const uint32_t messages = r.Dword();
+            r.Skip(4);
+            const std::string controlling = DChannel::FacilityPartyNumberText(r.Struct());
+            r.Struct();
+            r.Struct();
+            const std::string called = DChannel::SubaddressText(r.Struct());
             Raise(OnMWI, messages, controlling, called);
         }
         break;
     }
     default:
-        // Forwarding, completion of calls and message waiting by facility have no user here yet: named
-        // in the trace only.
-        if (const char* name = logOnlyName(function))
+        if (auto handled = ForwardingOrCcbsIndication(id, function, data)) {
+            afterResponse = std::move(*handled);
+        } else if (const char* name = logOnlyName(function)) {
             function < 0x8000 ? traceResult(name) : AppTrace(name);
-        else
+        } else {
             AppTrace(" " + CapiText::Hex(function, 4));
+        }
         break;
     }
     FacilityResponse(id, SelectorSupplementaryServices, function, number);
     if (connectB3AfterResponse)
         ConnectB3Request(id);
+    if (afterResponse)
+        afterResponse();
 }

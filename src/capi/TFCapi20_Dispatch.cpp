@@ -44,7 +44,7 @@ std::span<const TCapi20::TDispatchRow> TCapi20::DispatchTable() {
          &TCapi20::PrepareConnectActiveInd},
         {Disconnect, Conf, "Disconnect Confirm", true, nullptr, nullptr},
         {Disconnect, Ind, "Disconnect Indication", false, &TCapi20::HandleDisconnectInd, nullptr},
-        {Listen, Conf, "Listen Confirm", true, nullptr, nullptr},
+        {Listen, Conf, "Listen Confirm", true, &TCapi20::HandleListenConf, nullptr},
         {Info, Conf, "Info Confirm", false, &TCapi20::HandleInfoConf, nullptr},
         {Info, Ind, "Info Indication", false, &TCapi20::HandleInfoInd, nullptr},
         {SelectBProtocol, Conf, "Select B Protocol Confirm", true, &TCapi20::HandleSelectBProtocolConf,

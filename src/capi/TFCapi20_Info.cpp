@@ -295,16 +295,10 @@ void TCapi20::FacilityElement(uint32_t plci, std::span<const uint8_t> element, s
         logLine.clear();
         if (offersForwarding_)
             break;
-        const auto interrogateWhenIdle = [&](std::deque<TQuery>* queue) {
-            if (queue && !queue->empty())
-                queue->pop_front();
-            if ((!queue || queue->empty()) && interrogationQueue_.empty())
-                ForwardInterrogateNumbers(plci & 0x7F);
-        };
         if (operation == 7)
-            interrogateWhenIdle(&activationQueue_);
+            ForwardingAnswered(TForwardOperation::Activate, plci);
         else if (operation == 8)
-            interrogateWhenIdle(&deactivationQueue_);
+            ForwardingAnswered(TForwardOperation::Deactivate, plci);
         else if (operation == 9 || operation == 10) {
             if (!forwardedNumbersPending_ && activationQueue_.empty() && interrogationQueue_.empty())
                 ForwardInterrogateNumbers(plci & 0x7F);
@@ -358,8 +352,7 @@ void TCapi20::FacilityElement(uint32_t plci, std::span<const uint8_t> element, s
             }
             if (operation == 11) {
                 Raise(OnGetForwardedNumbersEx, plci, list);
-                if (!interrogationQueue_.empty())
-                    interrogationQueue_.pop_front();
+                AdvanceForwardQueue(TForwardOperation::Interrogate);
             } else {
                 AppTrace(" " + list);
                 forwardedNumbersPending_ = false;
@@ -387,19 +380,6 @@ uint16_t TCapi20::PutInfoFacility(uint32_t id, std::span<const uint8_t> element,
     const uint16_t result = PutCapiMessage(applId_, m);
     AppTrace(result == 0 ? title : failureTitle + " failed: 0x" + CapiText::Hex(result, 8));
     return result;
-}
-
-uint16_t TCapi20::ForwardInterrogateNumbers(uint32_t controller) {
-    if (!Valid() || applId_ == 0)
-        return 1;
-    forwardedNumbersPending_ = true;
-    forwardedNumbersSince_ = std::chrono::steady_clock::now();
-    const uint8_t invokeId = NextOperation();
-    invokeOperations_[invokeId] = 17;
-    const std::array<uint8_t, 11> element = {0x1C, 0x09,     0x91, 0xA1, 0x06, 0x02,
-                                             0x01, invokeId, 0x02, 0x01, 0x11};
-    return PutInfoFacility(controller, element, "Info Request (interrogationDiversion - invoke)",
-                           "Info Request (interrogationDiversion - invoke)");
 }
 
 uint16_t TCapi20::CcbsStatusResult(uint32_t id, bool free) {

@@ -184,6 +184,31 @@ void TCapi20::HandleFacilityConf(TCapiMessage& message) {
             Raise(OnStatus, id, TCallStatus::GetSupplementServicesNotify);
             ListenSupplementaryServices(Controller, supportedServices_);
         }
+    } else if (serviceInfo != 0) {
+        // A refused request: what waits on its indication hears of it here.
+        switch (function) {
+        case 2:
+            Raise(OnStatus, id, TCallStatus::HoldReject);
+            break;
+        case 3:
+            Raise(OnStatus, id, TCallStatus::HoldConfirm);
+            break;
+        case 9:
+        case 10:
+        case 11:
+            AdvanceForwardQueue(static_cast<TForwardOperation>(function));
+            break;
+        case 12:
+            forwardedNumbersPending_ = false;
+            break;
+        default:
+            break;
+        }
     }
     AppTrace(functionName(function) + reasonText(serviceInfo));
+}
+
+void TCapi20::HandleListenConf(TCapiMessage&) {
+    if (PowerManagement)
+        PowerManagementRequest();
 }
