@@ -18,7 +18,8 @@
 namespace phone {
 
 TPhone::TPhone(TPhoneSetup phoneSetup, const app::TMainSettings& mainSettings)
-    : setup(std::move(phoneSetup)), settings(mainSettings), capi(std::make_unique<TCapi20>()) {
+    : setup(std::move(phoneSetup)), settings(mainSettings),
+      forwardings(setup.DataFolder + setup.BaseName + ".ini"), capi(std::make_unique<TCapi20>()) {
     // Voice calls only; the elements the call rows, the messages page and early media need.
     capi->IncomingCalls = {TCIPMask::Telephony};
     capi->InfoMsg = {TInfoMask::Cause, TInfoMask::Display, TInfoMask::UserUser, TInfoMask::Progression,

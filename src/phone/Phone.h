@@ -7,6 +7,7 @@
 #pragma once
 
 #include "CallList.h"
+#include "Forwardings.h"
 #include "MainSettings.h"
 #include "PhoneEvents.h"
 
@@ -104,6 +105,19 @@ public:
     std::string CallCaption(const calls::TCall& call) const;
     // Presence of a phone-book entry: subscribes, or unsubscribes when it is subscribed.
     void ToggleSubscription(int row);
+
+    // Diversion: while on, ringing calls of the selected profile go to its forwarding target, and the
+    // network forwards to it too. Off at every start; the front end switches it off at its close.
+    void SetDiversion(bool on);
+    bool DiversionOn() const { return diversionOn; }
+    // A row per profile of the profile file with its stored target.
+    std::vector<TForwardings::TRow> ForwardingRows() const;
+    // Stores the profile's target and activates forwarding to it (deactivates it when empty); false
+    // when the settings file could not be written.
+    bool SetForwardTarget(const std::string& profile, const std::string& target);
+    // The profile's target while diversion is on, else empty.
+    std::string ForwardTargetOf(const std::string& profile) const;
+    std::string SelectedProfileName() const;
 
     // The speech engines on the chosen devices, the call list with its pump, the ring-tone player.
     void CreateCalls();
@@ -229,7 +243,9 @@ private:
     bool doNotDisturb = false;
     bool callWaitingOff = false;
     bool autoAnswer = false;
+    bool diversionOn = false;
     int tickCount = 0;
+    TForwardings forwardings;
     // Declared so that the list (which uses the pump and the driver seam) goes first, the engines and
     // the client last.
     std::unique_ptr<TCapi20> capi;

@@ -71,6 +71,12 @@ void TPhone::CapiConnect(uint32_t handle, uint16_t notifyType) {
                                                  capi->CallingSubPartyNumber());
     const std::string callerText = CallerText(*call);
     const int picture = call->PictureIndex;
+    // Diverted: passed on at once, before anything else would refuse or ring it.
+    if (const std::string target = ForwardTargetOf(SelectedProfileName()); !target.empty()) {
+        call->SetState(calls::Forwarded);
+        callList->DeflectCall(handle, target);
+        return;
+    }
     // Refused: do-not-disturb, or the call comes from the number being dialled right now.
     if (doNotDisturb || callList->OutgoingTo(rawNumber))
         removeWithReason(handle, "DND");

@@ -5,6 +5,7 @@
 
 #include "AudioPump.h"
 #include "CallLog.h"
+#include "TFCapi20.h"
 #include "ThreadRole.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 namespace phone {
 namespace {
 constexpr int ringRepeatTicks = 5;
+constexpr int forwardingTicks = 3; // the forwarding queues time out after 3000 ms
 } // namespace
 
 void TPhone::Tick() {
@@ -22,6 +24,8 @@ void TPhone::Tick() {
         SortCallLog();
         callLog->Save();
     }
+    if (tickCount % forwardingTicks == 0)
+        capi->ForwardingTimer();
     if (!callList)
         return;
     uint32_t ringing = 0;

@@ -138,3 +138,35 @@ TEST_F(ContactsTest, NewEntriesEditsSavingACallerAndSorting) {
     EXPECT_EQ(first, reversed);
     EXPECT_EQ(form->MainSettings().LogSortCol, 0);
 }
+
+TEST_F(ContactsTest, DiversionShowsTheForwardingPageWhoseEditedTargetIsKeptAndUsed) {
+    StartOpened();
+    auto* pages = Child<QTabWidget>(form.get(), "Pages");
+    QWidget* page = Child<QWidget>(form.get(), "TabForwarding");
+    auto* diversion = Child<QToolButton>(form.get(), "btDiversion");
+    EXPECT_FALSE(pages->isTabVisible(pages->indexOf(page)));
+
+    diversion->click();
+    EXPECT_TRUE(pages->isTabVisible(pages->indexOf(page)));
+    EXPECT_EQ(pages->currentWidget(), page);
+    EXPECT_EQ(Rows("lvForward", 1), QStringList{"Home"});
+    EXPECT_EQ(Rows("lvForward"), QStringList{""});
+
+    // An edited target is kept in the settings file and ringing calls go there.
+    QAbstractItemModel* model = Child<QTreeView>(form.get(), "lvForward")->model();
+    ASSERT_TRUE(model->setData(model->index(0, 0), " 4711 ", Qt::EditRole));
+    EXPECT_EQ(platform::IniFile(SettingsPath()).ReadString("Forwards", "Home"), "4711");
+    EXPECT_EQ(Rows("lvForward"), QStringList{"4711"});
+    Offer(0x101, "555");
+    ASSERT_TRUE(WaitForRows({"555"}));
+    const std::string target = "4711";
+    const auto deflections = Puts(0x80, 0x80);
+    EXPECT_TRUE(std::any_of(deflections.begin(), deflections.end(), [&](const auto& m) {
+        return std::search(m.begin(), m.end(), target.begin(), target.end()) != m.end() && m[12] == 3 &&
+               m[15] == 13;
+    })) << "the ringing call is deflected to the target";
+
+    diversion->click();
+    EXPECT_FALSE(pages->isTabVisible(pages->indexOf(page)));
+    EXPECT_FALSE(diversion->isChecked());
+}

@@ -611,3 +611,44 @@ TEST_F(PhoneCallsTest, WebContactsFromTheDriverNameCallsFirstWhileTheyAreOn) {
     const stores::TWebContacts reread({resources, resources});
     EXPECT_EQ(reread.LookupNumber("+49 30 1234567")->Picture, 0);
 }
+
+TEST_F(PhoneCallsTest, DiversionDeflectsRingingCallsToTheSelectedProfilesTargetOnlyWhileOn) {
+    platform::IniFile profiles(resources + "korvex.ini");
+    profiles.WriteString("Profile", "Profile", "Home");
+    profiles.WriteString("Home", "UserName", "alice");
+    profiles.WriteString("Work", "UserName", "alice.work");
+    ASSERT_TRUE(profiles.SaveAs(resources + "korvex.ini"));
+    const auto putsHolding = [&](const std::string& text) {
+        size_t n = 0;
+        for (const auto& m : driver->Puts())
+            n += std::search(m.begin(), m.end(), text.begin(), text.end()) != m.end();
+        return n;
+    };
+
+    // A stored target does nothing while diversion is off.
+    platform::IniFile mainSettings;
+    mainSettings.WriteString("Forwards", "Home", "4711");
+    ASSERT_TRUE(mainSettings.SaveAs(resources + "callwright.ini"));
+    Offer(0x101, "555");
+    EXPECT_EQ(Alerted(0x101), 1u);
+    EXPECT_EQ(phone->ForwardTargetOf("Home"), "");
+    EXPECT_EQ(putsHolding("4711"), 0u);
+
+    phone->SetDiversion(true);
+    EXPECT_EQ(putsHolding("4711"), 1u) << "forwarding activated in the network";
+    Offer(0x201, "556");
+    EXPECT_EQ(Alerted(0x201), 0u);
+    EXPECT_EQ(phone->CallList()->FindCall(0x201)->State(), calls::Forwarded);
+    EXPECT_EQ(putsHolding("4711"), 2u) << "the deflection names the target";
+    EXPECT_TRUE(recorder.Ringing == std::vector<uint32_t>{0x101});
+
+    // Emptied: stored empty, forwarding deactivated, calls ring again.
+    const size_t before = driver->Puts().size();
+    ASSERT_TRUE(phone->SetForwardTarget("Home", ""));
+    EXPECT_GT(driver->Puts().size(), before);
+    EXPECT_EQ(platform::IniFile(resources + "callwright.ini").ReadString("Forwards", "Home", "x"), "");
+    Offer(0x301, "557");
+    EXPECT_EQ(Alerted(0x301), 1u);
+
+    EXPECT_EQ(phone->ForwardingRows(), (std::vector<phone::TForwardings::TRow>{{"", "Home"}, {"", "Work"}}));
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "DebugLog.h"
+#include "ItemStore.h"
 #include "MainSettings.h"
 #include "Phone.h"
 #include "Startup.h"
@@ -289,6 +290,10 @@ private:
     void Allesmarkieren1Click();
     void lvLogColumnClick(int column);
     void BuildWebContactsPage();
+    void BuildForwardingPage();
+    void FillForwardList();
+    void lvForwardEdited(int row, const QString& text);
+    void btDiversionClick();
     void btGCSyncClick();
     void WebContactsStatus(int status) override;
     void WebContactsSynced() override;
@@ -322,6 +327,9 @@ private:
     std::unique_ptr<stores::ui::TListGridModel> bookModel;
     std::unique_ptr<stores::ui::TListGridModel> logModel;
     std::unique_ptr<stores::ui::TListGridModel> webModel;
+    stores::TItemStore forwardRows{2}; // the phone's forwarding rows as the page shows them
+    std::unique_ptr<stores::ui::TListGridModel> forwardModel;
+    QTreeView* lvForward = nullptr;
     std::vector<QIcon> webPhotos; // the web contacts' photos, fitted for the list
     QTreeView* lvGoogleContacts = nullptr;
     QLineEdit* edtGCUrl = nullptr;

@@ -40,6 +40,8 @@ void TMainForm::ConnectCommands() {
     connect(ui->mnuHold, &QAction::triggered, this, &TMainForm::btHoldClick);
     connect(ui->btConference, &QToolButton::clicked, this, &TMainForm::btConferenceClick);
     connect(ui->mnuConference, &QAction::triggered, this, &TMainForm::btConferenceClick);
+    connect(ui->btDiversion, &QToolButton::clicked, this, &TMainForm::btDiversionClick);
+    connect(ui->mnuDiversion, &QAction::triggered, this, &TMainForm::btDiversionClick);
     // The switches act on every change of their button, so the stored states loaded at start apply too.
     connect(ui->btDND, &QToolButton::toggled, this, &TMainForm::btDNDClick);
     connect(ui->btAnonymous, &QToolButton::toggled, this, &TMainForm::btAnonymousClick);

@@ -63,6 +63,7 @@ void TMainForm::runFirstActivation() {
     BuildCallLogPage();
     BuildPhoneBookPage();
     BuildWebContactsPage();
+    BuildForwardingPage();
     FillNumberBox();
     // Device, and its closing and re-opening around standby.
     OpenDevice();
@@ -113,6 +114,8 @@ bool TMainForm::FormClose() {
             ui->mnuAutoAnswer->setChecked(false);
         Settings.SaveAutoAnswerDontAskAgain = dontAskAgain;
     }
+    if (Phone->DiversionOn())
+        btDiversionClick();
     Timer.stop();
     Phone->SaveStores();
     CloseAll();
