@@ -88,6 +88,9 @@ private:
     void facilityConf(std::uint32_t id, std::uint16_t info, std::uint16_t selector,
                       std::span<const std::uint8_t> param, std::uint16_t number);
     void supplementaryInd(std::uint32_t id, std::uint16_t function, std::span<const std::uint8_t> data);
+    // Call forwarding (KorvexForwarding.cpp); data is the function's parameter struct.
+    void onForwarding(std::uint32_t id, std::uint16_t function, std::span<const std::uint8_t> data,
+                      std::uint16_t number);
 
     // The web contacts' synchronisation on its own thread (WebSync.cpp); messages only go to the
     // locked queue from there.

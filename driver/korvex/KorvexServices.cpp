@@ -22,10 +22,15 @@ constexpr std::uint16_t SsHold = 2;
 constexpr std::uint16_t SsRetrieve = 3;
 constexpr std::uint16_t SsNotSupported = 0x300E;
 constexpr std::uint16_t SsNotAllowed = 0x3010;
+constexpr std::uint16_t SsForwardActivate = 9;
+constexpr std::uint16_t SsForwardDeactivate = 10;
+constexpr std::uint16_t SsForwardInterrogateParameters = 11;
+constexpr std::uint16_t SsForwardInterrogateNumbers = 12;
 constexpr std::uint16_t SsDeflect = 13;
-// What the driver does: hold and retrieve (bit 0), call deflection of a ringing call (bit 5) and
-// message waiting (bit 8). Transfer, conference and forwarding are not built: their bits stay clear.
-constexpr std::uint32_t SupportedServices = 0x121;
+// What the driver does: hold and retrieve (bit 0), call forwarding (bit 4), call deflection of a
+// ringing call (bit 5) and message waiting (bit 8). Transfer and conference are not built: their bits
+// stay clear.
+constexpr std::uint32_t SupportedServices = 0x131;
 constexpr std::uint16_t RemoteHoldNotify = 0x8000;
 constexpr std::uint16_t RemoteRetrieveNotify = 0x8001;
 constexpr std::uint16_t MessageWaitingNotify = 0x8014;
@@ -140,6 +145,15 @@ void TKorvexDriver::onFacility(TCapiMessage& m) {
         supplementaryInd(plci, function, words({ok ? std::uint16_t{0} : SsNotAllowed}));
         if (ok)
             engine->Deflect(plci, number);
+        return;
+    }
+    case SsForwardActivate:
+    case SsForwardDeactivate:
+    case SsForwardInterrogateParameters:
+    case SsForwardInterrogateNumbers: {
+        const std::size_t length = param.size() > 2 ? std::min<std::size_t>(param[2], param.size() - 3) : 0;
+        onForwarding(id, function, std::span(param).subspan(std::min<std::size_t>(3, param.size()), length),
+                     m.MessageNumber());
         return;
     }
     default:

@@ -7,6 +7,7 @@
 #include "SipCall.h"
 #include "SipText.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <pthread.h>
@@ -571,6 +572,13 @@ void TSipEngine::connectHandler(const struct sip_msg* msg, void* arg) {
 }
 
 void TSipEngine::onIncomingInvite(const struct sip_msg* msg) {
+    const bool busy =
+        std::any_of(calls.begin(), calls.end(), [](const auto& each) { return !each.second->Ended(); });
+    if (const std::string target = forwarding.TargetFor(busy); !target.empty()) {
+        sip_treplyf(nullptr, nullptr, sip, msg, false, 302, "Moved Temporarily",
+                    "Contact: <%s>\r\nContent-Length: 0\r\n\r\n", DialUri(target, account.Domain()).c_str());
+        return;
+    }
     const std::uint16_t plci = allocatePlci();
     if (!plci) {
         sip_treply(nullptr, sip, msg, 486, "Busy Here");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "EngineEvents.h"
+#include "ForwardingTable.h"
 #include "KorvexAccount.h"
 #include "MessageWaiting.h"
 
@@ -66,6 +67,8 @@ public:
     // The password the user typed at the prompt: registers again with it.
     void RetryWithPassword(const std::string& password);
     bool HasCall(std::uint16_t plci) const { return calls.count(plci) != 0; }
+    // Forwarding the driver does itself, redirecting incoming calls while an entry is active.
+    TForwardingTable& Forwarding() { return forwarding; }
 
     // For the calls (driver thread).
     struct sip* Sip() const {
@@ -134,6 +137,7 @@ private:
     unsigned tickCount = 0;
     struct sa localIp {};
     std::map<std::uint16_t, std::unique_ptr<TSipCall>> calls;
+    TForwardingTable forwarding;
     std::uint16_t lastSlot = 0;
     std::uint32_t appRate = 8000;
     bool listening = false;

@@ -138,6 +138,50 @@ TEST_F(KorvexIncoming, RingingCallIsDeflectedWithARedirect) {
     EXPECT_EQ(refused[3] | refused[4] << 8, 0x3010);
 }
 
+TEST_F(KorvexIncoming, ForwardingRedirectsCallsWhileActiveAndIsReportedOnInterrogation) {
+    OpenRegistered();
+    // The indication of a forwarding function on the controller: its info word and what follows it.
+    const auto forwarding = [&](std::uint16_t function, std::vector<std::uint8_t> data) {
+        std::vector<std::uint8_t> param(3 + data.size());
+        param[0] = static_cast<std::uint8_t>(function);
+        param[2] = static_cast<std::uint8_t>(data.size());
+        std::copy(data.begin(), data.end(), param.begin() + 3);
+        client->Facility(1, 3, param);
+        auto indication = client->WaitFor([&](const TReceived& m) {
+            if (m.command != CapiCmd::Facility || m.subcommand != CapiSub::Ind)
+                return false;
+            TCapiMessage r = m.Reader();
+            return r.ReadWord() == 3 && r.ReadStruct()[0] == function;
+        });
+        EXPECT_TRUE(indication) << function;
+        if (!indication)
+            return std::vector<std::uint8_t>{};
+        TCapiMessage r = indication->Reader();
+        r.ReadWord();
+        const auto body = r.ReadStruct();
+        return std::vector<std::uint8_t>(body.begin() + 3, body.end());
+    };
+    const std::string dave = "dave";
+    // dw handle; w procedure 0; w basic service 0; st served; st forwarded-to (facility form); st subaddress
+    std::vector<std::uint8_t> activate = {7, 0, 0, 0, 0, 0, 0, 0, 0, 7, 1, 0, 0x80, 'd', 'a', 'v', 'e', 0};
+    auto result = forwarding(9, activate);
+    ASSERT_GE(result.size(), 6u);
+    EXPECT_EQ(result[0] | result[1] << 8, 0);
+    EXPECT_EQ(result[2], 7) << "the handle comes back";
+
+    StartCaller(ScenarioCopy("uac_deflected.xml", ScratchFolder("uac_forwarded"), {{"[target]", dave}}));
+    EXPECT_EQ(caller->Wait(std::chrono::seconds(15)), 0) << caller->Log();
+    EXPECT_FALSE(client->WaitFor(CapiCmd::Connect, CapiSub::Ind, std::chrono::milliseconds(200)))
+        << "a forwarded call never rings here";
+
+    const auto listed = forwarding(11, {8, 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_NE(std::search(listed.begin(), listed.end(), dave.begin(), dave.end()), listed.end());
+    forwarding(10, {9, 0, 0, 0, 0, 0, 0, 0, 0});
+    const auto emptied = forwarding(11, {10, 0, 0, 0, 0, 0, 0, 0, 0});
+    ASSERT_EQ(emptied.size(), 7u);
+    EXPECT_EQ(emptied[6], 0) << "an empty list once deactivated";
+}
+
 class KorvexRejected : public KorvexIncoming, public ::testing::WithParamInterface<TReject> {};
 
 TEST_P(KorvexRejected, RejectValueMapsToSipCode) {
