@@ -56,6 +56,7 @@ public:
     void PresenceChanged(const std::string& number, TPresence state) override;
     void MessagesWaiting(std::uint32_t count, const std::string& mailbox) override;
     void CallText(std::uint16_t plci, const std::string& text) override;
+    void TransferResult(std::uint16_t plci, std::uint16_t info) override;
     void Statistics(std::uint16_t plci, const TStatValues& values) override;
     void SipTrace(bool sent, const std::string& text) override;
 

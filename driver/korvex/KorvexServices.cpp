@@ -22,15 +22,16 @@ constexpr std::uint16_t SsHold = 2;
 constexpr std::uint16_t SsRetrieve = 3;
 constexpr std::uint16_t SsNotSupported = 0x300E;
 constexpr std::uint16_t SsNotAllowed = 0x3010;
+constexpr std::uint16_t SsTransfer = 6;
 constexpr std::uint16_t SsForwardActivate = 9;
 constexpr std::uint16_t SsForwardDeactivate = 10;
 constexpr std::uint16_t SsForwardInterrogateParameters = 11;
 constexpr std::uint16_t SsForwardInterrogateNumbers = 12;
 constexpr std::uint16_t SsDeflect = 13;
-// What the driver does: hold and retrieve (bit 0), call forwarding (bit 4), call deflection of a
-// ringing call (bit 5) and message waiting (bit 8). Transfer and conference are not built: their bits
-// stay clear.
-constexpr std::uint32_t SupportedServices = 0x131;
+// What the driver does: hold and retrieve (bit 0), explicit call transfer (bit 2), call forwarding
+// (bit 4), call deflection of a ringing call (bit 5) and message waiting (bit 8). The conference is not
+// built: its bit stays clear.
+constexpr std::uint32_t SupportedServices = 0x135;
 constexpr std::uint16_t RemoteHoldNotify = 0x8000;
 constexpr std::uint16_t RemoteRetrieveNotify = 0x8001;
 constexpr std::uint16_t MessageWaitingNotify = 0x8014;
@@ -129,6 +130,16 @@ void TKorvexDriver::onFacility(TCapiMessage& m) {
         facilityConf(id, 0, selector, ssParameter(function, ok ? 0 : SsNotAllowed), m.MessageNumber());
         if (ok && hold)
             endB3(plci, *call); // the microphone must not keep flowing to the held call
+        return;
+    }
+    case SsTransfer: {
+        // st{dw the other call}
+        const std::uint32_t other =
+            param.size() >= 7 ? static_cast<std::uint32_t>(param[3] | param[4] << 8) : 0;
+        TCallState* call = state(plci);
+        const bool started =
+            call && !call->ended && engine->Transfer(plci, static_cast<std::uint16_t>(other));
+        facilityConf(id, 0, selector, ssParameter(function, started ? 0 : SsNotAllowed), m.MessageNumber());
         return;
     }
     case SsDeflect: {
@@ -326,6 +337,11 @@ void TKorvexDriver::MessageResult(const std::string& status) {
     startKorv(m, CapiSub::Conf, Controller, 9, number);
     m.AppendText(status);
     push(m);
+}
+
+void TKorvexDriver::TransferResult(std::uint16_t plci, std::uint16_t info) {
+    CW_ASSERT_THREAD(platform::DriverThread);
+    supplementaryInd(plci, SsTransfer, words({info}));
 }
 
 void TKorvexDriver::CallText(std::uint16_t plci, const std::string& text) {

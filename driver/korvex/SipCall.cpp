@@ -93,6 +93,7 @@ std::uint16_t TSipCall::Accept(const struct sip_msg* msg) {
             return 488;
     }
     remoteIdentity = UserAtHost(msg->from.uri);
+    notePeer(msg);
     offer = static_cast<const struct sip_msg*>(mem_ref(const_cast<struct sip_msg*>(msg)));
     sip_reply(engine.Sip(), msg, 100, "Trying");
     return 0;
@@ -254,6 +255,45 @@ void TSipCall::end(std::uint16_t code, const std::string& phrase, std::uint8_t c
     engine.Finish(plci, code, phrase, cause);
 }
 
+void TSipCall::notePeer(const struct sip_msg* msg) {
+    peerReplaces = sip_msg_hdr_has_value(msg, SIP_HDR_SUPPORTED, "replaces") ||
+                   sip_msg_hdr_has_value(msg, SIP_HDR_REQUIRE, "replaces");
+    struct sip_addr contact;
+    if (const struct sip_hdr* hdr = sip_msg_hdr(msg, SIP_HDR_CONTACT);
+        hdr && !sip_addr_decode(&contact, &hdr->val))
+        remoteTarget = BoundedText(contact.auri, 512);
+}
+
+std::string TSipCall::TransferTarget() const {
+    if (!established || remoteTarget.empty())
+        return {};
+    if (!peerReplaces)
+        return remoteTarget;
+    // The target's own view of the dialog: its tag is the To tag, ours the From tag.
+    const std::string replaces = callId + ";to-tag=" + remoteTag + ";from-tag=" + localTag;
+    return remoteTarget + (remoteTarget.find('?') == std::string::npos ? "?" : "&") +
+           "Replaces=" + UriEscaped(replaces);
+}
+
+bool TSipCall::Refer(const std::string& referTo, TTransfer::TDone done) {
+    if (!session || !established || ended || transfer)
+        return false;
+    transfer = std::make_unique<TTransfer>(TTransfer::TSetup{engine.EventSocket(), sipsess_dialog(session),
+                                                             engine.Account().user, TSipEngine::AuthHandler,
+                                                             &engine},
+                                           [this, done = std::move(done)](int status) {
+                                               // Another transfer may follow this one; the subscription is
+                                               // gone once this returns.
+                                               auto finished = std::move(transfer);
+                                               done(status);
+                                               engine.Retire(std::move(finished));
+                                           });
+    if (transfer->Start(referTo) == 0)
+        return true;
+    transfer.reset();
+    return false;
+}
+
 int TSipCall::offerHandler(struct mbuf** desc, const struct sip_msg* msg, void* arg) {
     auto* call = static_cast<TSipCall*>(arg);
     if (!call->hasSdp(msg) || !call->takeDescription(msg, true))
@@ -289,6 +329,12 @@ void TSipCall::progressHandler(const struct sip_msg* msg, void* arg) {
 void TSipCall::establishedHandler(const struct sip_msg* msg, void* arg) {
     auto* call = static_cast<TSipCall*>(arg);
     call->established = true;
+    // Our answer's ACK names us in To; the peer's 200 names us in From.
+    call->callId = BoundedText(msg->callid, 256);
+    call->localTag = BoundedText(call->outgoing ? msg->from.tag : msg->to.tag, 128);
+    call->remoteTag = BoundedText(call->outgoing ? msg->to.tag : msg->from.tag, 128);
+    if (call->outgoing)
+        call->notePeer(msg);
     const std::string connected = call->outgoing ? UserAtHost(msg->to.uri) : std::string();
     call->engine.Events().Connected(call->plci, connected);
 }

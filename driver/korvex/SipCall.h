@@ -2,10 +2,12 @@
 #pragma once
 
 #include "Media.h"
+#include "Transfer.h"
 
 #include <re.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace korvex {
@@ -49,6 +51,12 @@ public:
     // A text message inside the call's dialog (MESSAGE, text/plain).
     bool SendText(const std::string& text);
     bool InDialog(const struct sip_msg* msg) const;
+    // Transfer: where a party referred to this call's peer goes (its contact, with Replaces for this
+    // dialog when the peer said it supports it); empty before the call is established.
+    std::string TransferTarget() const;
+    // Refers this call's peer to referTo; false when the REFER could not be sent.
+    bool Refer(const std::string& referTo, TTransfer::TDone done);
+    bool HeldHere() const { return localHold; }
 
     TMedia& Media() { return media; }
     bool Established() const { return established; }
@@ -65,6 +73,8 @@ private:
     static void closeHandler(int err, const struct sip_msg* msg, void* arg);
 
     bool hasSdp(const struct sip_msg* msg) const;
+    // The peer's contact and whether it supports Replaces, from its INVITE or its answer.
+    void notePeer(const struct sip_msg* msg);
     int startSession(std::uint16_t code, const char* phrase, struct mbuf* desc);
     // Takes a remote description; false when it is unusable.
     bool takeDescription(const struct sip_msg* msg, bool offer);
@@ -84,6 +94,10 @@ private:
     struct sdp_media* sdpMedia = nullptr;
     TMedia media;
     std::string remoteIdentity;
+    // The dialog as a transfer names it: Call-ID and tags, the peer's contact and its Replaces support.
+    std::string callId, localTag, remoteTag, remoteTarget;
+    bool peerReplaces = false;
+    std::unique_ptr<TTransfer> transfer;
     bool outgoing = false;
     bool alerted = false;
     bool earlyMedia = false;

@@ -21,6 +21,8 @@ constexpr unsigned TicksPerSecond = 1000 / TickMs;
 constexpr std::uint64_t ShutdownLimitMs = 1500;
 constexpr std::uint64_t RtpTimeoutMs = 30000;
 constexpr std::size_t MaxCalls = 16;
+// The transferred party's call to the target failed, or the REFER was refused: the network's error.
+constexpr std::uint16_t TransferFailed = 0x3303;
 constexpr std::size_t MaxMessageText = 254; // one CAPI struct; longer texts are refused, not cut
 constexpr const char* UserAgent = "Korvex/1.0";
 constexpr const char* AllowedMethods = "INVITE, ACK, BYE, CANCEL, OPTIONS, INFO, MESSAGE";
@@ -167,6 +169,7 @@ void TSipEngine::teardown() {
     tmr_cancel(&clock);
     tmr_cancel(&exitTimer);
     calls.clear();
+    retired.clear();
     stopSubscriptions();
     registration = static_cast<struct sipreg*>(mem_deref(registration));
     listener = static_cast<struct sip_lsnr*>(mem_deref(listener));
@@ -232,6 +235,7 @@ void TSipEngine::beginShutdown() {
     // Dropping the sessions, the subscriptions and the registration sends BYE/CANCEL, un-SUBSCRIBE
     // and the un-REGISTER; the stack calls exitHandler once those transactions are done.
     calls.clear();
+    retired.clear();
     stopSubscriptions();
     registration = static_cast<struct sipreg*>(mem_deref(registration));
     listener = static_cast<struct sip_lsnr*>(mem_deref(listener));
@@ -407,6 +411,35 @@ void TSipEngine::Alert(std::uint16_t plci) {
 void TSipEngine::Answer(std::uint16_t plci) {
     if (TSipCall* call = find(plci))
         call->Answer();
+}
+
+bool TSipEngine::Transfer(std::uint16_t plci, std::uint16_t otherPlci) {
+    TSipCall* call = find(plci);
+    TSipCall* other = find(otherPlci);
+    if (!call || !other || call == other)
+        return false;
+    // The held party is the one asked to call the other.
+    TSipCall* referred = other->HeldHere() && !call->HeldHere() ? other : call;
+    TSipCall* target = referred == call ? other : call;
+    const std::string referTo = target->TransferTarget();
+    if (referTo.empty())
+        return false;
+    const std::uint16_t referredPlci = referred->Plci(), targetPlci = target->Plci();
+    return referred->Refer(referTo, [this, plci, referredPlci, targetPlci](int status) {
+        const bool done = status >= 200 && status < 300;
+        events.TransferResult(plci, done ? 0 : TransferFailed);
+        if (!done)
+            return;
+        // Both parties talk to each other now: our two calls end.
+        for (const std::uint16_t each : {referredPlci, targetPlci})
+            if (TSipCall* gone = find(each))
+                gone->Hangup();
+    });
+}
+
+void TSipEngine::Retire(std::unique_ptr<TTransfer> transfer) {
+    retired.push_back(std::move(transfer));
+    Post([this] { retired.clear(); });
 }
 
 bool TSipEngine::CanDeflect(std::uint16_t plci, const std::string& number) {

@@ -6,6 +6,7 @@
 #include "ForwardingTable.h"
 #include "KorvexAccount.h"
 #include "MessageWaiting.h"
+#include "Transfer.h"
 
 #include <re.h>
 
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace korvex {
 
@@ -57,6 +59,9 @@ public:
     void DeliverSpeechNow(std::uint16_t plci);
     bool SendDigits(std::uint16_t plci, const std::string& digits);
     bool Hold(std::uint16_t plci, bool hold);
+    // Explicit call transfer of the two calls' peers to each other: the held one (else plci's peer) is
+    // referred to the other; the result comes as TransferResult on plci. False when it cannot start.
+    bool Transfer(std::uint16_t plci, std::uint16_t otherPlci);
     void SendMessage(const std::string& number, const std::string& text);
     bool SendCallText(std::uint16_t plci, const std::string& text);
     void SetAppRate(std::uint32_t rate);
@@ -77,6 +82,11 @@ public:
     struct sipsess_sock* SessionSocket() const {
         return sessionSocket;
     }
+    struct sipevent_sock* EventSocket() const {
+        return eventSocket;
+    }
+    // A finished transfer, freed once the libre handler that finished it has returned.
+    void Retire(std::unique_ptr<TTransfer> transfer);
     const struct sa& LocalIp() const { return localIp; }
     std::uint32_t AppRate() const { return appRate; }
     TEngineEvents& Events() { return events; }
@@ -138,6 +148,7 @@ private:
     struct sa localIp {};
     std::map<std::uint16_t, std::unique_ptr<TSipCall>> calls;
     TForwardingTable forwarding;
+    std::vector<std::unique_ptr<TTransfer>> retired;
     std::uint16_t lastSlot = 0;
     std::uint32_t appRate = 8000;
     bool listening = false;

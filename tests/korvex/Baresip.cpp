@@ -133,11 +133,19 @@ std::string TBaresip::Command(const std::string& command, const std::string& par
 std::vector<std::int16_t> TBaresip::Heard(std::uint32_t& rate) const {
     rate = 8000;
     std::vector<std::int16_t> samples;
+    // The last call's recording is the one written last.
+    std::filesystem::path newest;
+    std::filesystem::file_time_type newestTime{};
     for (const auto& entry : std::filesystem::directory_iterator(folder + "/rec")) {
         const std::string path = entry.path().string();
-        if (path.size() > 8 && path.compare(path.size() - 8, 8, "-dec.wav") == 0)
-            readWav(path, samples, rate);
+        if (path.size() > 8 && path.compare(path.size() - 8, 8, "-dec.wav") == 0 &&
+            (newest.empty() || entry.last_write_time() > newestTime)) {
+            newest = entry.path();
+            newestTime = entry.last_write_time();
+        }
     }
+    if (!newest.empty())
+        readWav(newest.string(), samples, rate);
     return samples;
 }
 

@@ -20,7 +20,7 @@ public:
     bool Registered() const { return registered; }
     // Sends one ctrl_tcp command; the reply text.
     std::string Command(const std::string& command, const std::string& params = "");
-    // What baresip decoded from us during the last call (first channel) and its rate, after it ended.
+    // What baresip decoded during its last call (first channel) and its rate, after the call ended.
     std::vector<std::int16_t> Heard(std::uint32_t& rate) const;
     std::string Log() const { return process ? process->Log() : ""; }
     void Stop();

@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::uint16_t SsHold = 2;
 constexpr std::uint16_t SsRetrieve = 3;
+constexpr std::uint16_t SsTransfer = 6;
 
 class KorvexBaresip : public DriverTest {
 protected:
@@ -113,6 +114,46 @@ TEST_F(KorvexBaresip, HoldAndRetrieve) {
     const std::vector<std::int16_t> after(heard.begin() + static_cast<long>(before), heard.end());
     EXPECT_GT(ToneLevel(after, 440, 8000), 0.15) << "speech flows again after retrieve";
     HangUp(plci);
+}
+
+TEST_F(KorvexBaresip, TransferJoinsTheHeldPartyToTheOtherAndEndsBothCalls) {
+    const std::uint32_t toBob = CallBob("PCMA", "8,0", 8000);
+    ASSERT_NE(toBob, 0u) << (bob ? bob->Log() : "");
+    TBaresip carol("carol", KamailioPort(), "carol", "carolpw", "PCMA", 660);
+    ASSERT_TRUE(carol.Registered()) << carol.Log();
+    client->Facility(toBob, 3, {SsHold, 0, 0});
+    ASSERT_TRUE(WaitSupplementary(toBob, SsHold)) << bob->Log();
+    const std::uint32_t toCarol = Dial("carol");
+    ASSERT_NE(toCarol, 0u);
+    ASSERT_TRUE(client->WaitFor([&](const TReceived& m) {
+        return m.command == CapiCmd::ConnectActive && m.subcommand == CapiSub::Ind && m.id == toCarol;
+    })) << carol.Log();
+
+    // ECT on the active call, naming the held one.
+    client->Facility(
+        toCarol, 3,
+        {SsTransfer, 0, 4, static_cast<std::uint8_t>(toBob), static_cast<std::uint8_t>(toBob >> 8), 0, 0});
+    auto confirmed = client->WaitFor(CapiCmd::Facility, CapiSub::Conf);
+    ASSERT_TRUE(confirmed);
+    EXPECT_EQ(SsInfo(*confirmed, true), 0);
+    auto result = WaitSupplementary(toCarol, SsTransfer);
+    ASSERT_TRUE(result) << Trace() << bob->Log() << carol.Log();
+    EXPECT_EQ(SsInfo(*result, false), 0) << Trace();
+    EXPECT_TRUE(WaitDisconnect(toBob));
+    EXPECT_TRUE(WaitDisconnect(toCarol));
+
+    // bob and carol now talk to each other: each heard the other's tone.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    bob->Command("hangup");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (auto [peer, tone] : {std::pair{bob.get(), 660.0}, std::pair{&carol, 440.0}}) {
+        std::uint32_t rate = 0;
+        const auto heard = peer->Heard(rate);
+        ASSERT_GT(heard.size(), rate / 2) << peer->Log();
+        const std::vector<std::int16_t> middle(heard.begin() + heard.size() / 4,
+                                               heard.end() - heard.size() / 4);
+        EXPECT_GT(ToneLevel(middle, tone, rate), 0.1) << peer->Log();
+    }
 }
 
 TEST_F(KorvexBaresip, RemoteHoldAndResumeNotified) {
