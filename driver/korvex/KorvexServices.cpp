@@ -23,15 +23,18 @@ constexpr std::uint16_t SsRetrieve = 3;
 constexpr std::uint16_t SsNotSupported = 0x300E;
 constexpr std::uint16_t SsNotAllowed = 0x3010;
 constexpr std::uint16_t SsTransfer = 6;
+constexpr std::uint16_t SsConferenceBegin = 7;
+constexpr std::uint16_t SsConferenceEnd = 8;
 constexpr std::uint16_t SsForwardActivate = 9;
 constexpr std::uint16_t SsForwardDeactivate = 10;
 constexpr std::uint16_t SsForwardInterrogateParameters = 11;
 constexpr std::uint16_t SsForwardInterrogateNumbers = 12;
 constexpr std::uint16_t SsDeflect = 13;
-// What the driver does: hold and retrieve (bit 0), explicit call transfer (bit 2), call forwarding
-// (bit 4), call deflection of a ringing call (bit 5) and message waiting (bit 8). The conference is not
-// built: its bit stays clear.
-constexpr std::uint32_t SupportedServices = 0x135;
+// What the driver does: hold and retrieve (bit 0), explicit call transfer (bit 2), the conference it
+// mixes itself (bit 3), call forwarding (bit 4), call deflection of a ringing call (bit 5) and message
+// waiting (bit 8). Terminal portability, CCBS and malicious call identification have no SIP
+// counterpart here: their bits stay clear.
+constexpr std::uint32_t SupportedServices = 0x13D;
 constexpr std::uint16_t RemoteHoldNotify = 0x8000;
 constexpr std::uint16_t RemoteRetrieveNotify = 0x8001;
 constexpr std::uint16_t MessageWaitingNotify = 0x8014;
@@ -142,6 +145,13 @@ void TKorvexDriver::onFacility(TCapiMessage& m) {
         facilityConf(id, 0, selector, ssParameter(function, started ? 0 : SsNotAllowed), m.MessageNumber());
         return;
     }
+    case SsConferenceBegin:
+    case SsConferenceEnd:
+        // Every call with speech joins; the mode stays until ended, so later calls join too.
+        engine->SetConference(function == SsConferenceBegin);
+        facilityConf(id, 0, selector, ssParameter(function, 0), m.MessageNumber());
+        supplementaryInd(id, function, words({0}));
+        return;
     case SsDeflect: {
         // w presentation; st number (facility form: type, plan, presentation, digits); st subaddress
         std::string number;

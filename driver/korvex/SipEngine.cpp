@@ -472,8 +472,16 @@ void TSipEngine::SetSpeech(std::uint16_t plci, bool on) {
 }
 
 void TSipEngine::SendSpeech(std::uint16_t plci, const std::uint8_t* bytes, std::size_t size) {
-    if (TSipCall* call = find(plci))
+    TSipCall* call = find(plci);
+    if (!call)
+        return;
+    if (!conference.On()) {
         call->Media().SendSpeech(bytes, size);
+        return;
+    }
+    std::vector<std::uint8_t> speech(bytes, bytes + size);
+    conference.AddOthers(plci, speech);
+    call->Media().SendSpeech(speech.data(), speech.size());
 }
 
 void TSipEngine::DropSpeechBlock(std::uint16_t plci) {
@@ -528,15 +536,16 @@ void TSipEngine::clockHandler(void* arg) {
 
 void TSipEngine::clockTick() {
     const bool second = ++tickCount % TicksPerSecond == 0;
-    bool anyActive = false;
-    std::vector<std::uint8_t> block;
+    TConference::TBlocks blocks;
     std::vector<std::uint16_t> silent;
-    for (auto& [plci, call] : calls) {
-        if (call->Ended() || !call->Media().Active())
-            continue;
-        anyActive = true;
-        call->Media().NextBlock(block);
+    for (auto& [plci, call] : calls)
+        if (!call->Ended() && call->Media().Active())
+            call->Media().NextBlock(blocks[plci]);
+    conference.Mix(blocks);
+    const bool anyActive = !blocks.empty();
+    for (const auto& [plci, block] : blocks) {
         events.SpeechBlock(plci, block);
+        TSipCall* call = find(plci);
         if (second) {
             events.Statistics(plci, call->Media().Statistics());
             if (call->Established() && !call->RemoteHeld() && call->Media().SilentFor() > RtpTimeoutMs)

@@ -2,6 +2,7 @@
 // messages, the 20 ms speech clock.
 #pragma once
 
+#include "Conference.h"
 #include "EngineEvents.h"
 #include "ForwardingTable.h"
 #include "KorvexAccount.h"
@@ -62,6 +63,8 @@ public:
     // Explicit call transfer of the two calls' peers to each other: the held one (else plci's peer) is
     // referred to the other; the result comes as TransferResult on plci. False when it cannot start.
     bool Transfer(std::uint16_t plci, std::uint16_t otherPlci);
+    // The conference the driver mixes: every call with speech hears all the others.
+    void SetConference(bool on) { conference.SetOn(on); }
     void SendMessage(const std::string& number, const std::string& text);
     bool SendCallText(std::uint16_t plci, const std::string& text);
     void SetAppRate(std::uint32_t rate);
@@ -148,6 +151,7 @@ private:
     struct sa localIp {};
     std::map<std::uint16_t, std::unique_ptr<TSipCall>> calls;
     TForwardingTable forwarding;
+    TConference conference;
     std::vector<std::unique_ptr<TTransfer>> retired;
     std::uint16_t lastSlot = 0;
     std::uint32_t appRate = 8000;

@@ -69,7 +69,7 @@ std::uint32_t DriverTest::StartSpeech(std::uint32_t plci) {
     return active ? active->id : 0;
 }
 
-void DriverTest::SendTone(std::uint32_t ncci, double frequency, int ms) {
+void DriverTest::SendTone(const std::vector<std::uint32_t>& nccis, double frequency, int ms) {
     const std::size_t block = sampleRate / 50;
     std::vector<std::int16_t> samples(block);
     auto next = std::chrono::steady_clock::now();
@@ -78,7 +78,8 @@ void DriverTest::SendTone(std::uint32_t ncci, double frequency, int ms) {
         for (std::size_t i = 0; i < block; ++i, ++phase)
             samples[i] = static_cast<std::int16_t>(
                 8000 * std::sin(2 * M_PI * frequency * static_cast<double>(phase) / sampleRate));
-        client->SendData(ncci, samples);
+        for (const std::uint32_t ncci : nccis)
+            client->SendData(ncci, samples);
         next += std::chrono::milliseconds(20);
         std::this_thread::sleep_until(next);
     }

@@ -38,7 +38,11 @@ protected:
     // CONNECT_B3_REQ and CONNECT_B3_ACTIVE_IND; the NCCI.
     std::uint32_t StartSpeech(std::uint32_t plci);
     // Sends `ms` of a sine in 20 ms blocks paced in real time, at the opened rate.
-    void SendTone(std::uint32_t ncci, double frequency, int ms);
+    void SendTone(std::uint32_t ncci, double frequency, int ms) {
+        SendTone(std::vector{ncci}, frequency, ms);
+    }
+    // The same tone to several calls at once, as the program sends the microphone to every call.
+    void SendTone(const std::vector<std::uint32_t>& nccis, double frequency, int ms);
     // DISCONNECT_B3_REQ + DISCONNECT_REQ, waiting for DISCONNECT_IND.
     void HangUp(std::uint32_t plci);
     std::optional<TReceived> WaitDisconnect(std::uint32_t plci,

@@ -9,6 +9,15 @@ namespace {
 constexpr std::uint16_t SsHold = 2;
 constexpr std::uint16_t SsRetrieve = 3;
 constexpr std::uint16_t SsTransfer = 6;
+constexpr std::uint16_t SsConferenceBegin = 7;
+constexpr std::uint16_t SsConferenceEnd = 8;
+
+// The samples of `samples` after the first `from`, cut to the last `count` of them.
+std::vector<std::int16_t> lastOf(const std::vector<std::int16_t>& samples, std::size_t from,
+                                 std::size_t count) {
+    const std::size_t start = std::max(from, samples.size() > count ? samples.size() - count : 0);
+    return {samples.begin() + static_cast<long>(std::min(start, samples.size())), samples.end()};
+}
 
 class KorvexBaresip : public DriverTest {
 protected:
@@ -153,6 +162,60 @@ TEST_F(KorvexBaresip, TransferJoinsTheHeldPartyToTheOtherAndEndsBothCalls) {
         const std::vector<std::int16_t> middle(heard.begin() + heard.size() / 4,
                                                heard.end() - heard.size() / 4);
         EXPECT_GT(ToneLevel(middle, tone, rate), 0.1) << peer->Log();
+    }
+}
+
+TEST_F(KorvexBaresip, ConferenceLetsEveryPartyHearTheOthersUntilItEnds) {
+    const std::uint32_t toBob = CallBob("PCMA", "8,0", 8000);
+    ASSERT_NE(toBob, 0u) << (bob ? bob->Log() : "");
+    TBaresip carol("carol", KamailioPort(), "carol", "carolpw", "PCMA", 660);
+    ASSERT_TRUE(carol.Registered()) << carol.Log();
+    const auto conference = [&](std::uint16_t function) {
+        client->Facility(0, 3, {static_cast<std::uint8_t>(function), 0, 4, 0, 0, 0, 0});
+        auto done = WaitSupplementary(0, function);
+        ASSERT_TRUE(done);
+        EXPECT_EQ(SsInfo(*done, false), 0);
+    };
+    // Switched on first: the second call joins without the first being held.
+    conference(SsConferenceBegin);
+    const std::uint32_t bobNcci = StartSpeech(toBob);
+    const std::uint32_t toCarol = Dial("carol");
+    ASSERT_NE(toCarol, 0u);
+    ASSERT_TRUE(client->WaitFor([&](const TReceived& m) {
+        return m.command == CapiCmd::ConnectActive && m.subcommand == CapiSub::Ind && m.id == toCarol;
+    })) << carol.Log();
+    const std::uint32_t carolNcci = StartSpeech(toCarol);
+
+    std::size_t before = client->Speech(bobNcci).size();
+    SendTone({bobNcci, carolNcci}, 1000, 2000);
+    auto ours = lastOf(client->Speech(bobNcci), before, 8000);
+    EXPECT_GT(ToneLevel(ours, 440, 8000), 0.05) << "bob, on bob's call";
+    EXPECT_GT(ToneLevel(ours, 660, 8000), 0.05) << "carol, on bob's call";
+
+    conference(SsConferenceEnd);
+    before = client->Speech(bobNcci).size();
+    SendTone({bobNcci, carolNcci}, 1000, 2000);
+    ours = lastOf(client->Speech(bobNcci), before, 8000);
+    EXPECT_GT(ToneLevel(ours, 440, 8000), 0.05);
+    EXPECT_LT(ToneLevel(ours, 660, 8000), 0.01) << "carol is no longer on bob's call";
+    HangUp(toBob);
+    HangUp(toCarol);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    // Each party heard us throughout, the other party only while the conference lasted.
+    for (auto [peer, other] : {std::pair{bob.get(), 660.0}, std::pair{&carol, 440.0}}) {
+        std::uint32_t rate = 0;
+        const auto heard = peer->Heard(rate);
+        ASSERT_GT(heard.size(), 3 * rate) << peer->Log();
+        double loudest = 0;
+        for (std::size_t at = 0; at + rate / 2 <= heard.size() - rate; at += rate / 4)
+            loudest = std::max(loudest, ToneLevel({heard.begin() + static_cast<long>(at),
+                                                   heard.begin() + static_cast<long>(at + rate / 2)},
+                                                  other, rate));
+        EXPECT_GT(loudest, 0.05) << "the other party during the conference";
+        const auto tail = lastOf(heard, 0, rate / 2);
+        EXPECT_GT(ToneLevel(tail, 1000, rate), 0.05) << "us after it";
+        EXPECT_LT(ToneLevel(tail, other, rate), 0.01) << "but not the other party";
     }
 }
 

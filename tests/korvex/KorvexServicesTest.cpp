@@ -169,8 +169,8 @@ TEST_F(KorvexServices, SupplementaryServicesAnswered) {
     EXPECT_EQ(r.ReadWord(), 3);
     const auto param = r.ReadStruct();
     ASSERT_EQ(param.size(), 9u);
-    EXPECT_EQ(param[5] | (param[6] << 8), 0x135)
-        << "hold, transfer, forwarding, deflection and message waiting: what it does";
+    EXPECT_EQ(param[5] | (param[6] << 8), 0x13D)
+        << "hold, transfer, conference, forwarding, deflection and message waiting: what it does";
     // Hold of a call that does not exist is refused in the confirmation.
     client->Facility(0x0101, 3, {2, 0, 0});
     conf = client->WaitFor(CapiCmd::Facility, CapiSub::Conf);
