@@ -40,6 +40,7 @@ TKorvexAccount LoadKorvexAccount() {
         account.stun = profile->STUN;
         account.messageWaiting = profile->MWI;
         account.mailbox = profile->Mailbox;
+        account.musicOnHold = profile->MOH;
         account.localPort = profile->LocalPort;
         account.registerOn = profile->Register;
         account.registerPeriod = profile->RegisterPeriod;

@@ -24,6 +24,7 @@ struct TKorvexAccount {
     bool declineNotBusy = false;
     bool messageWaiting = true; // subscribe to the mailbox's state once registered
     std::string mailbox;        // the mailbox's number when the server names none
+    bool musicOnHold = true;    // a call held here hears music, else silence
     std::string error;          // non-empty: the profile could not be used, and why
 
     // The AOR domain: Realm, else the gateway host without port.

@@ -243,6 +243,13 @@ void TMedia::SendSpeech(const std::uint8_t* bytes, std::size_t size) {
     sendFrames();
 }
 
+void TMedia::SendHeldSound(const std::int16_t* samples, std::size_t count) {
+    if (!codec || active)
+        return;
+    txAppFifo.insert(txAppFifo.end(), samples, samples + count);
+    sendFrames();
+}
+
 void TMedia::sendFrames() {
     const std::size_t appFrame = appRate / 50;
     const std::size_t codecFrame = codec->Info().sampleRate / 50;

@@ -54,6 +54,8 @@ public:
     void DropBlock();
     // Speech from the program at its rate, any length; sent in 20 ms packets.
     void SendSpeech(const std::uint8_t* bytes, std::size_t size);
+    // Sound of our own while the program's speech is off (music on hold), at the program's rate.
+    void SendHeldSound(const std::int16_t* samples, std::size_t count);
     // RFC 4733 events; false when the peer offered none.
     bool SendDigits(const std::string& digits);
     bool HasTelephoneEvents() const { return eventPt >= 0; }

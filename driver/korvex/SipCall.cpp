@@ -81,7 +81,7 @@ bool TSipCall::takeDescription(const struct sip_msg* msg, bool offer) {
         engine.Events().RemoteHold(plci, held);
     }
     remoteHeld = held;
-    media.SetSending(!localHold && !held);
+    media.SetSending((!localHold || engine.Account().musicOnHold) && !held);
     return true;
 }
 
@@ -203,7 +203,8 @@ bool TSipCall::Hold(bool hold) {
     localHold = hold;
     holdPending = true;
     sdp_media_set_ldir(sdpMedia, hold ? SDP_SENDONLY : SDP_SENDRECV);
-    media.SetSending(!hold && !remoteHeld);
+    // Held with music, the held party still receives our stream: the music instead of speech.
+    media.SetSending((!hold || engine.Account().musicOnHold) && !remoteHeld);
     struct mbuf* desc = nullptr;
     int err = sdp_encode(&desc, sdp, true);
     err = err ? err : sipsess_modify(session, desc);
@@ -211,6 +212,10 @@ bool TSipCall::Hold(bool hold) {
     if (err)
         holdPending = false;
     return err == 0;
+}
+
+bool TSipCall::PlaysHoldMusic() const {
+    return localHold && !ended && engine.Account().musicOnHold;
 }
 
 bool TSipCall::SendInfoDigits(const std::string& digits) {

@@ -57,6 +57,8 @@ public:
     // Refers this call's peer to referTo; false when the REFER could not be sent.
     bool Refer(const std::string& referTo, TTransfer::TDone done);
     bool HeldHere() const { return localHold; }
+    // Held here with music for the held party: the engine feeds it every tick.
+    bool PlaysHoldMusic() const;
 
     TMedia& Media() { return media; }
     bool Established() const { return established; }

@@ -507,7 +507,11 @@ bool TSipEngine::SendDigits(std::uint16_t plci, const std::string& digits) {
 
 bool TSipEngine::Hold(std::uint16_t plci, bool hold) {
     TSipCall* call = find(plci);
-    return call && call->Hold(hold);
+    if (!call || !call->Hold(hold))
+        return false;
+    if (call->PlaysHoldMusic())
+        StartClock();
+    return true;
 }
 
 void TSipEngine::Finish(std::uint16_t plci, std::uint16_t code, const std::string& phrase,
@@ -538,11 +542,23 @@ void TSipEngine::clockTick() {
     const bool second = ++tickCount % TicksPerSecond == 0;
     TConference::TBlocks blocks;
     std::vector<std::uint16_t> silent;
-    for (auto& [plci, call] : calls)
-        if (!call->Ended() && call->Media().Active())
+    bool music = false;
+    for (auto& [plci, call] : calls) {
+        if (call->Ended())
+            continue;
+        if (call->Media().Active()) {
             call->Media().NextBlock(blocks[plci]);
+        } else if (call->PlaysHoldMusic()) {
+            if (!music) {
+                musicBlock.resize(appRate / 50);
+                holdMusic.Next(musicBlock.data(), musicBlock.size(), appRate);
+                music = true;
+            }
+            call->Media().SendHeldSound(musicBlock.data(), musicBlock.size());
+        }
+    }
     conference.Mix(blocks);
-    const bool anyActive = !blocks.empty();
+    const bool anyActive = !blocks.empty() || music;
     for (const auto& [plci, block] : blocks) {
         events.SpeechBlock(plci, block);
         TSipCall* call = find(plci);

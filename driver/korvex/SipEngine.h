@@ -5,6 +5,7 @@
 #include "Conference.h"
 #include "EngineEvents.h"
 #include "ForwardingTable.h"
+#include "HoldMusic.h"
 #include "KorvexAccount.h"
 #include "MessageWaiting.h"
 #include "Transfer.h"
@@ -152,6 +153,8 @@ private:
     std::map<std::uint16_t, std::unique_ptr<TSipCall>> calls;
     TForwardingTable forwarding;
     TConference conference;
+    THoldMusic holdMusic;
+    std::vector<std::int16_t> musicBlock;
     std::vector<std::unique_ptr<TTransfer>> retired;
     std::uint16_t lastSlot = 0;
     std::uint32_t appRate = 8000;

@@ -2,6 +2,11 @@
 // media, failures with their texts and causes, and CANCEL of a ringing call.
 #include "DriverTest.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace korvextest {
 namespace {
 
@@ -206,6 +211,71 @@ TEST_F(KorvexCall, CancelWhileRinging) {
     ASSERT_TRUE(disconnect);
     EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
 }
+
+// G.711 mu-law to linear.
+std::int16_t fromMuLaw(std::uint8_t code) {
+    code = static_cast<std::uint8_t>(~code);
+    const int magnitude = (((code & 0x0F) << 3) + 0x84) << ((code & 0x70) >> 4);
+    return static_cast<std::int16_t>(code & 0x80 ? 0x84 - magnitude : magnitude - 0x84);
+}
+
+class KorvexHoldMusic : public KorvexCall, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KorvexHoldMusic, HeldPartyHearsTheChimeOrNothing) {
+    const bool music = GetParam();
+    // The held party's media port is ours: what we send while holding arrives here.
+    const int media = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(FreePort()));
+    ASSERT_EQ(bind(media, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    const timeval wait{0, 100000};
+    setsockopt(media, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+    StartPeer(ScenarioCopy("uas_hold.xml", ScratchFolder("uas_hold"),
+                           {{"[media_port]", std::to_string(ntohs(addr.sin_port))}}),
+              {}, false);
+    auto profile = MakeProfile("alice", "alicepw", 0);
+    profile.MOH = music;
+    profile.Codecs = profiles::ParseCodecs("0");
+    Open(profile, false);
+    const std::uint32_t plci = Dial(PeerUri());
+    ASSERT_TRUE(client->WaitFor(CapiCmd::ConnectActive, CapiSub::Ind)) << peer->Log();
+    StartSpeech(plci);
+    client->Facility(plci, 3, {2, 0, 0});
+    ASSERT_TRUE(client->WaitFor([&](const TReceived& m) {
+        return m.command == CapiCmd::Facility && m.subcommand == CapiSub::Ind && (m.id & 0xFFFF) == plci;
+    })) << peer->Log();
+
+    std::uint8_t packet[1500];
+    while (recv(media, packet, sizeof(packet), MSG_DONTWAIT) > 0) {
+    } // what was sent before the hold
+    std::vector<std::int16_t> heard;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+    while (std::chrono::steady_clock::now() < end) {
+        const ssize_t size = recv(media, packet, sizeof(packet), 0);
+        for (ssize_t i = 12; i < size; ++i)
+            heard.push_back(fromMuLaw(packet[i]));
+    }
+    close(media);
+    HangUp(plci);
+    EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
+
+    double loudest = 0;
+    for (std::size_t at = 0; at + 1600 <= heard.size(); at += 400)
+        loudest = std::max(loudest, ToneLevel({heard.begin() + static_cast<long>(at),
+                                               heard.begin() + static_cast<long>(at + 1600)},
+                                              523.25, 8000));
+    if (music) {
+        EXPECT_GT(heard.size(), 4000u) << "a stream while held";
+        EXPECT_GT(loudest, 0.015) << "the chime's first note";
+    } else {
+        EXPECT_LT(loudest, 0.005) << heard.size() << " samples while held";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Music, KorvexHoldMusic, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
 
 } // namespace
 } // namespace korvextest
