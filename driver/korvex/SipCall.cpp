@@ -122,16 +122,23 @@ void TSipCall::dropOffer() {
     offer = static_cast<const struct sip_msg*>(mem_deref(const_cast<struct sip_msg*>(offer)));
 }
 
-bool TSipCall::IsRetransmission(const struct sip_msg* invite) const {
-    return offer && !pl_cmp(&invite->callid, &offer->callid) && invite->cseq.num == offer->cseq.num;
-}
-
 bool TSipCall::Cancelled(const struct sip_msg* cancel) {
     if (!offer || pl_cmp(&cancel->callid, &offer->callid) || cancel->cseq.num != offer->cseq.num)
         return false;
     sip_reply(engine.Sip(), cancel, 200, "OK");
     refuseOffer(487, "Request Terminated");
-    end(0, "", CauseNormalClearing);
+    // "Reason: SIP;cause=200": another of the user's phones took the call, so it was not missed.
+    const struct sip_hdr* reason = sip_msg_hdr(cancel, SIP_HDR_REASON);
+    const bool answeredElsewhere = reason && !re_regex(reason->val.p, reason->val.l, "cause=200[^0-9]*");
+    end(0, "", answeredElsewhere ? CauseNonSelectedUser : CauseNormalClearing);
+    return true;
+}
+
+bool TSipCall::Retransmitted(const struct sip_msg* invite) {
+    if (!offer || pl_cmp(&invite->callid, &offer->callid) || invite->cseq.num != offer->cseq.num)
+        return false;
+    if (alerted)
+        sip_reply(engine.Sip(), invite, 180, "Ringing");
     return true;
 }
 
@@ -139,12 +146,12 @@ void TSipCall::Alert() {
     if (outgoing || established || alerted || ended)
         return;
     alerted = true;
-    if (!session) {
-        if (startSession(180, "Ringing", nullptr))
-            failUnanswered();
-    } else {
+    // Ringing is said without a transaction: the INVITE stays ours until the answer, so a CANCEL
+    // still reaches us with its Reason.
+    if (offer)
+        sip_reply(engine.Sip(), offer, 180, "Ringing");
+    else if (session)
         sipsess_progress(session, 180, "Ringing", nullptr, "");
-    }
 }
 
 void TSipCall::Answer() {

@@ -26,13 +26,13 @@ public:
     // Outgoing: INVITE with an SDP offer.
     int Connect(const std::string& uri, bool anonymous);
     // Incoming: takes the INVITE (its SDP offer, if any); returns the SIP code to refuse it with,
-    // or 0 when taken (100 Trying sent; the session starts with the 180 or the 200).
+    // or 0 when taken (100 Trying sent; the session starts with the answer).
     std::uint16_t Accept(const struct sip_msg* msg);
-    // A CANCEL for the INVITE not yet answered with 180 or 200 (libre has no transaction for it
-    // yet); true when it was ours.
+    // A CANCEL for the INVITE not yet answered (libre has no transaction for it until the answer);
+    // true when it was ours.
     bool Cancelled(const struct sip_msg* cancel);
-    // The same INVITE again before a session exists.
-    bool IsRetransmission(const struct sip_msg* invite) const;
+    // The same INVITE again before the answer: true when it was ours (ringing is said again).
+    bool Retransmitted(const struct sip_msg* invite);
     void Alert();
     void Answer();
     void Reject(std::uint16_t code, const char* phrase);

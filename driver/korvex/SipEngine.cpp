@@ -611,7 +611,7 @@ bool TSipEngine::onRequest(const struct sip_msg* msg) {
     }
     if (!pl_strcmp(&msg->met, "INVITE") && !pl_isset(&msg->to.tag)) {
         for (auto& [plci, call] : calls)
-            if (!call->Ended() && call->IsRetransmission(msg))
+            if (!call->Ended() && call->Retransmitted(msg))
                 return true;
         if (shuttingDown || calls.size() >= MaxCalls) {
             sip_reply(sip, msg, 486, "Busy Here");

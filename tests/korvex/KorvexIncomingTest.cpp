@@ -88,6 +88,21 @@ TEST_F(KorvexIncoming, CallerCancelsWhileRinging) {
     ExpectCancelledOnce(offered->id);
 }
 
+TEST_F(KorvexIncoming, CallAnsweredElsewhereEndsWithoutBeingMissed) {
+    OpenRegistered();
+    StartCaller(ScenarioCopy(
+        "uac_cancel.xml", ScratchFolder("uac_cancel_elsewhere"),
+        {{"      CSeq: 1 CANCEL\n",
+          "      CSeq: 1 CANCEL\n      Reason: SIP;cause=200;text=\"Call completed elsewhere\"\n"}}));
+    auto offered = client->WaitFor(CapiCmd::Connect, CapiSub::Ind);
+    ASSERT_TRUE(offered) << caller->Log();
+    client->Simple(CapiCmd::Alert, CapiSub::Req, offered->id);
+    auto disconnect = WaitDisconnect(offered->id);
+    ASSERT_TRUE(disconnect);
+    EXPECT_EQ(disconnect->Reader().ReadWord(), 0x349A) << "non-selected user clearing";
+    EXPECT_EQ(caller->Wait(std::chrono::seconds(10)), 0) << caller->Log();
+}
+
 TEST_F(KorvexIncoming, CallerCancelsBeforeAlert) {
     OpenRegistered();
     // Waiting for the proxy's 100 instead of our 180, the caller cancels while the driver still
