@@ -43,6 +43,8 @@ public:
     virtual void CallText(std::uint16_t plci, const std::string& text) = 0;
     // How a transfer asked for on plci ended: 0, and both calls end; else the calls stay.
     virtual void TransferResult(std::uint16_t plci, std::uint16_t info) = 0;
+    // How passing an answered call on ended: 0, and the call ends; else it stays.
+    virtual void DeflectResult(std::uint16_t plci, std::uint16_t info) = 0;
     virtual void Statistics(std::uint16_t plci, const TStatValues& values) = 0;
     virtual void SipTrace(bool sent, const std::string& text) = 0;
     // A watched number's presence changed (or became unknown when its subscription ended).

@@ -57,6 +57,7 @@ public:
     void MessagesWaiting(std::uint32_t count, const std::string& mailbox) override;
     void CallText(std::uint16_t plci, const std::string& text) override;
     void TransferResult(std::uint16_t plci, std::uint16_t info) override;
+    void DeflectResult(std::uint16_t plci, std::uint16_t info) override;
     void Statistics(std::uint16_t plci, const TStatValues& values) override;
     void SipTrace(bool sent, const std::string& text) override;
 

@@ -160,12 +160,15 @@ void TKorvexDriver::onFacility(TCapiMessage& m) {
             number.assign(param.begin() + 9, param.begin() + 6 + static_cast<long>(length));
         }
         TCallState* call = state(plci);
-        const bool ok = call && !call->ended && engine->CanDeflect(plci, number);
+        const bool live = call && !call->ended;
         facilityConf(id, 0, selector, ssParameter(function, 0), m.MessageNumber());
-        // The result first: the call's DISCONNECT_IND follows the deflection.
-        supplementaryInd(plci, function, words({ok ? std::uint16_t{0} : SsNotAllowed}));
-        if (ok)
+        if (live && engine->CanDeflect(plci, number)) {
+            // The result first: the call's DISCONNECT_IND follows the redirection.
+            supplementaryInd(plci, function, words({0}));
             engine->Deflect(plci, number);
+        } else if (!live || !engine->PassOn(plci, number)) {
+            supplementaryInd(plci, function, words({SsNotAllowed}));
+        } // else an answered call was referred on: DeflectResult reports how it went
         return;
     }
     case SsForwardActivate:
@@ -352,6 +355,11 @@ void TKorvexDriver::MessageResult(const std::string& status) {
 void TKorvexDriver::TransferResult(std::uint16_t plci, std::uint16_t info) {
     CW_ASSERT_THREAD(platform::DriverThread);
     supplementaryInd(plci, SsTransfer, words({info}));
+}
+
+void TKorvexDriver::DeflectResult(std::uint16_t plci, std::uint16_t info) {
+    CW_ASSERT_THREAD(platform::DriverThread);
+    supplementaryInd(plci, SsDeflect, words({info}));
 }
 
 void TKorvexDriver::CallText(std::uint16_t plci, const std::string& text) {

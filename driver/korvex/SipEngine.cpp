@@ -428,13 +428,28 @@ bool TSipEngine::Transfer(std::uint16_t plci, std::uint16_t otherPlci) {
     return referred->Refer(referTo, [this, plci, referredPlci, targetPlci](int status) {
         const bool done = status >= 200 && status < 300;
         events.TransferResult(plci, done ? 0 : TransferFailed);
-        if (!done)
-            return;
         // Both parties talk to each other now: our two calls end.
-        for (const std::uint16_t each : {referredPlci, targetPlci})
-            if (TSipCall* gone = find(each))
-                gone->Hangup();
+        if (done)
+            hangUp({referredPlci, targetPlci});
     });
+}
+
+bool TSipEngine::PassOn(std::uint16_t plci, const std::string& number) {
+    TSipCall* call = find(plci);
+    if (!call || number.empty())
+        return false;
+    return call->Refer(DialUri(number, account.Domain()), [this, plci](int status) {
+        const bool done = status >= 200 && status < 300;
+        events.DeflectResult(plci, done ? 0 : TransferFailed);
+        if (done)
+            hangUp({plci});
+    });
+}
+
+void TSipEngine::hangUp(std::initializer_list<std::uint16_t> plcis) {
+    for (const std::uint16_t each : plcis)
+        if (TSipCall* call = find(each))
+            call->Hangup();
 }
 
 void TSipEngine::Retire(std::unique_ptr<TTransfer> transfer) {

@@ -55,6 +55,9 @@ public:
     // A ringing incoming call is deflected to number (and ends); CanDeflect tells beforehand.
     bool CanDeflect(std::uint16_t plci, const std::string& number);
     void Deflect(std::uint16_t plci, const std::string& number);
+    // An answered (or held) call is passed on to number by a blind REFER; the result comes as
+    // DeflectResult. False when it cannot start.
+    bool PassOn(std::uint16_t plci, const std::string& number);
     void SetSpeech(std::uint16_t plci, bool on);
     void SendSpeech(std::uint16_t plci, const std::uint8_t* bytes, std::size_t size);
     void DropSpeechBlock(std::uint16_t plci);
@@ -112,6 +115,7 @@ private:
     void reportRegistration(TRegState state, const std::string& reason, bool passwordAccepted = false);
     std::uint16_t allocatePlci();
     TSipCall* find(std::uint16_t plci);
+    void hangUp(std::initializer_list<std::uint16_t> plcis);
     void clockTick();
     bool onRequest(const struct sip_msg* msg);
     void onIncomingInvite(const struct sip_msg* msg);

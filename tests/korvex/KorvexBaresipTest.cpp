@@ -11,6 +11,7 @@ constexpr std::uint16_t SsRetrieve = 3;
 constexpr std::uint16_t SsTransfer = 6;
 constexpr std::uint16_t SsConferenceBegin = 7;
 constexpr std::uint16_t SsConferenceEnd = 8;
+constexpr std::uint16_t SsDeflect = 13;
 
 // The samples of `samples` after the first `from`, cut to the last `count` of them.
 std::vector<std::int16_t> lastOf(const std::vector<std::int16_t>& samples, std::size_t from,
@@ -163,6 +164,29 @@ TEST_F(KorvexBaresip, TransferJoinsTheHeldPartyToTheOtherAndEndsBothCalls) {
                                                heard.end() - heard.size() / 4);
         EXPECT_GT(ToneLevel(middle, tone, rate), 0.1) << peer->Log();
     }
+}
+
+TEST_F(KorvexBaresip, AnsweredCallIsPassedOnByReferral) {
+    const std::uint32_t toBob = CallBob("PCMA", "8,0", 8000);
+    ASSERT_NE(toBob, 0u) << (bob ? bob->Log() : "");
+    TBaresip carol("carol", KamailioPort(), "carol", "carolpw", "PCMA", 660);
+    ASSERT_TRUE(carol.Registered()) << carol.Log();
+    // Held first, as the program does, then deflected: w presentation; st number; st subaddress.
+    client->Facility(toBob, 3, {SsHold, 0, 0});
+    ASSERT_TRUE(WaitSupplementary(toBob, SsHold)) << bob->Log();
+    client->Facility(toBob, 3, {SsDeflect, 0, 15, 0, 0, 8, 0x01, 0x00, 0x80, 'c', 'a', 'r', 'o', 'l', 0});
+    auto result = WaitSupplementary(toBob, SsDeflect);
+    ASSERT_TRUE(result) << Trace();
+    EXPECT_EQ(SsInfo(*result, false), 0) << Trace();
+    EXPECT_TRUE(WaitDisconnect(toBob));
+
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    bob->Command("hangup");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::uint32_t rate = 0;
+    const auto heard = carol.Heard(rate);
+    ASSERT_GT(heard.size(), rate / 2) << carol.Log();
+    EXPECT_GT(ToneLevel(lastOf(heard, 0, rate / 2), 440, rate), 0.1) << "carol talks to bob now";
 }
 
 TEST_F(KorvexBaresip, ConferenceLetsEveryPartyHearTheOthersUntilItEnds) {
