@@ -5,6 +5,7 @@
 #include "SipEngine.h"
 #include "SipText.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace korvex {
@@ -129,7 +130,11 @@ bool TSipCall::Cancelled(const struct sip_msg* cancel) {
     refuseOffer(487, "Request Terminated");
     // "Reason: SIP;cause=200": another of the user's phones took the call, so it was not missed.
     const struct sip_hdr* reason = sip_msg_hdr(cancel, SIP_HDR_REASON);
-    const bool answeredElsewhere = reason && !re_regex(reason->val.p, reason->val.l, "cause=200[^0-9]*");
+    const std::string text = reason ? BoundedText(reason->val, 256) : std::string();
+    const std::size_t cause = text.find("cause=200");
+    const bool answeredElsewhere =
+        cause != std::string::npos &&
+        (cause + 9 == text.size() || !std::isdigit(static_cast<unsigned char>(text[cause + 9])));
     end(0, "", answeredElsewhere ? CauseNonSelectedUser : CauseNormalClearing);
     return true;
 }
