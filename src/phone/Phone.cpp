@@ -35,7 +35,10 @@ TPhone::TPhone(TPhoneSetup phoneSetup, const app::TMainSettings& mainSettings)
     connectDriverEvents();
 }
 
-TPhone::~TPhone() = default;
+TPhone::~TPhone() {
+    if (waveIn)
+        unwatchSoundDevices();
+}
 
 void TPhone::Subscribe(TPhoneEvents* front) {
     fronts.push_back(front);
@@ -121,10 +124,12 @@ void TPhone::HandleNotice(TMainNotice notice, intptr_t parameter) {
             waveFileOut->Stop();
         if (audioPump)
             audioPump->AudioOpened(direction);
+        notify([&](TPhoneEvents& front) { front.SoundDeviceStateChanged(direction, true); });
         break;
     case TMainNotice::AudioClosed:
         if (audioPump)
             audioPump->AudioClosed(direction);
+        notify([&](TPhoneEvents& front) { front.SoundDeviceStateChanged(direction, false); });
         break;
     case TMainNotice::DriverMessages:
         capi->ProcessMessages();
@@ -145,6 +150,11 @@ void TPhone::HandleNotice(TMainNotice notice, intptr_t parameter) {
     case TMainNotice::CallsEnded:
         if (shown.empty())
             CloseSoundDevices();
+        break;
+    case TMainNotice::AudioDisconnected:
+    case TMainNotice::AudioDefaultChanged:
+    case TMainNotice::AudioMixer:
+        soundNotice(notice, direction);
         break;
     }
 }

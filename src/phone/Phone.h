@@ -23,12 +23,14 @@ enum class TCallStatus;
 struct TVoIPStatistics;
 
 namespace audio {
+class TWaveDevice;
 class TWaveFileOut;
 class TWaveI;
 class TWaveO;
 } // namespace audio
 
 namespace calls {
+enum TAudioDirection : int;
 class TAudioPump;
 class TCapiCallDriver;
 } // namespace calls
@@ -121,6 +123,25 @@ public:
 
     // The speech engines on the chosen devices, the call list with its pump, the ring-tone player.
     void CreateCalls();
+
+    // The sound devices in the user's hands (after CreateCalls). Names are trimmed; the choice is the
+    // settings' WaveOut/WaveIn ("" or "Default": the default device).
+    std::vector<std::string> DeviceNames(calls::TAudioDirection which);
+    // The name of the device the engine is bound to ("Default" for the default device).
+    std::string DeviceName(calls::TAudioDirection which);
+    // Selects the stored choice again; an open device moves there at once (so does a call).
+    void ReselectDevice(calls::TAudioDirection which);
+    void ReselectDevices();
+    // 0..65535, the same on both channels.
+    uint16_t Volume(calls::TAudioDirection which);
+    void SetVolume(calls::TAudioDirection which, uint16_t volume);
+    bool DeviceOpen(calls::TAudioDirection which) const;
+    // Closes an open device, opens a closed one for speech at the driver's rate.
+    void ToggleDevice(calls::TAudioDirection which);
+    // The rate both devices mix at in shared use; 0 when unknown or when they differ.
+    int DevicesMixRate();
+    // Asks the driver for speech at this rate, unless a call is shown (its speech buffers stay).
+    void RequestSampleRate(int rate);
     void ApplySoundDevices();
     void CloseSoundDevices();
 
@@ -230,6 +251,13 @@ private:
     void resubscribePresence();
     // Changes the selected profile in the profile file; false (and a log line) when it cannot be saved.
     bool updateSelectedProfile(const std::function<void(profiles::TProfile&)>& change, const char* what);
+    audio::TWaveDevice& engine(calls::TAudioDirection which);
+    const std::string& storedDeviceName(calls::TAudioDirection which) const;
+    // The engines' volume and loss notices and the sound server's device notices reach the main thread.
+    void watchSoundDevices();
+    void unwatchSoundDevices();
+    void postVolume(calls::TAudioDirection which);
+    void soundNotice(TMainNotice notice, calls::TAudioDirection which);
     void webContactArrived(const std::string& familyName, const std::string& givenName,
                            const std::string& number, const std::string& numberText,
                            const std::vector<uint8_t>& picture);
@@ -244,6 +272,8 @@ private:
     bool callWaitingOff = false;
     bool autoAnswer = false;
     bool diversionOn = false;
+    std::atomic<bool> mixerPending[2] = {false, false};
+    std::atomic<bool> deviceChangePending{false};
     int tickCount = 0;
     TForwardings forwardings;
     // Declared so that the list (which uses the pump and the driver seam) goes first, the engines and

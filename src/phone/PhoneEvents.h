@@ -68,16 +68,25 @@ public:
     // sorted).
     virtual void WebContactsStatus(int /*status*/) {}
     virtual void WebContactsSynced() {}
+    // The volume of the speaker (direction 0) or the microphone (1), 0..65535, changed by anyone.
+    virtual void VolumeChanged(int /*direction*/, uint16_t /*volume*/) {}
+    // The sound devices were selected again (the user's choice, a device added or gone, a new default).
+    virtual void SoundDevicesChanged() {}
+    // The speaker (0) or microphone (1) opened or closed.
+    virtual void SoundDeviceStateChanged(int /*direction*/, bool /*open*/) {}
 };
 
 // What other threads hand to the main thread, numbered as the window messages that carry them there.
 enum class TMainNotice : int {
-    AudioOpened = 0x401,    // parameter: 0 output, 1 input
-    AudioClosed = 0x402,    // parameter: 0 output, 1 input
-    DriverMessages = 0x404, // driver messages wait in the queue
-    DriverError = 0x405,    // parameter: driver errors since the last working speech path
-    RingToneState = 0x406,  // parameter: 1 opened, 0 closed
-    CallsEnded = 0x40B,     // the last shown call went: the speech devices close unless another came
+    AudioOpened = 0x401,         // parameter: 0 output, 1 input
+    AudioClosed = 0x402,         // parameter: 0 output, 1 input
+    DriverMessages = 0x404,      // driver messages wait in the queue
+    DriverError = 0x405,         // parameter: driver errors since the last working speech path
+    RingToneState = 0x406,       // parameter: 1 opened, 0 closed
+    AudioDisconnected = 0x408,   // parameter: 0 output, 1 input; the device in use went away
+    AudioDefaultChanged = 0x409, // sound devices were added or removed, or the default changed
+    AudioMixer = 0x40A,          // parameter: 0 output, 1 input; the volume changed
+    CallsEnded = 0x40B,          // the last shown call went: the speech devices close unless another came
 };
 
 // Queues a notice for the main thread, where the owner hands it to TPhone::HandleNotice. Any thread.

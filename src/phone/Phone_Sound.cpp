@@ -37,6 +37,7 @@ void TPhone::CreateCalls() {
     waveFileOut->OnClose = [this] { setup.PostToMain(TMainNotice::RingToneState, 0); };
     ApplySoundDevices();
     audioPump->CreateBuffers();
+    watchSoundDevices();
 }
 
 void TPhone::ApplySoundDevices() {

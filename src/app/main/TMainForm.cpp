@@ -91,6 +91,7 @@ void TMainForm::FormCreate() {
     connectSettingsCommands();
 
     buildEventWidgets();
+    BuildDeviceControls();
     ConnectCommands(); // after the driver events' widgets (the message-waiting LED, the neighbours)
     Timer.setInterval(timerPeriodMs);
     connect(&Timer, &QTimer::timeout, this, &TMainForm::TimerTimer);

@@ -35,6 +35,7 @@ class QLabel;
 class QMenu;
 class QMouseEvent;
 class QPoint;
+class QSlider;
 class QSystemTrayIcon;
 class QToolButton;
 class QTreeWidget;
@@ -291,6 +292,20 @@ private:
     void lvLogColumnClick(int column);
     void BuildWebContactsPage();
     void BuildForwardingPage();
+    // Sound devices.
+    void BuildDeviceControls();
+    QToolButton* deviceButton(int which) const;
+    std::string& storedDeviceName(int which);
+    void FillDeviceMenu(int which);
+    void SelectSoundDevice(int which, QString name);
+    void DeviceButtonClick(int which);
+    int rateOfItem(const QAction* item) const;
+    void UpdateSamplingMenu();
+    void mnuSamplingClick(QAction* item);
+    void VolumeChanged(int which, uint16_t volume) override;
+    void SoundDevicesChanged() override;
+    void SoundDeviceStateChanged(int which, bool open) override;
+    void EndDeviceTrouble();
     void FillForwardList();
     void lvForwardEdited(int row, const QString& text);
     void btDiversionClick();
@@ -330,6 +345,14 @@ private:
     stores::TItemStore forwardRows{2}; // the phone's forwarding rows as the page shows them
     std::unique_ptr<stores::ui::TListGridModel> forwardModel;
     QTreeView* lvForward = nullptr;
+    // Indexed by direction: 0 speaker, 1 microphone.
+    QSlider* volumeBars[2] = {nullptr, nullptr};
+    QMenu* deviceMenus[2] = {nullptr, nullptr};
+    bool openMixerOnClick[2] = {false, false}; // a Ctrl+left press: the click opens the sound settings
+    bool showingVolume = false;                // the bar follows the device, no change goes back
+    // What the status text shows when no trouble is reported: the registration.
+    QString registrationText;
+    bool deviceTrouble = false;
     std::vector<QIcon> webPhotos; // the web contacts' photos, fitted for the list
     QTreeView* lvGoogleContacts = nullptr;
     QLineEdit* edtGCUrl = nullptr;

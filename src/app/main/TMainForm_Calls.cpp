@@ -55,8 +55,20 @@ void TMainForm::ReportSpeechDevices() {
         failed << tr("speaker \"%1\"").arg(QString::fromStdString(speaker.DeviceName()));
     if (const audio::TWaveI& microphone = *Phone->WaveIn(); !microphone.IsOpen())
         failed << tr("microphone \"%1\"").arg(QString::fromStdString(microphone.DeviceName()));
-    if (!failed.isEmpty())
+    if (!failed.isEmpty()) {
+        deviceTrouble = true;
         SetStatusText(tr("Cannot open the %1").arg(failed.join(tr(" and the "))));
+    } else {
+        EndDeviceTrouble();
+    }
+}
+
+void TMainForm::EndDeviceTrouble() {
+    // The trouble is over: the status says again how the registration stands.
+    if (deviceTrouble) {
+        deviceTrouble = false;
+        SetStatusText(registrationText);
+    }
 }
 
 void TMainForm::CallClearing(uint32_t handle, const std::string& reason) {
@@ -96,6 +108,7 @@ void TMainForm::CallRowRemoved(calls::TCall& call, const QString& caption, bool 
     LogStamped("Call row removed: " + caption + " (" + QString::fromStdString(call.Reason()) + ")");
     CloseAlert(call.Handle());
     if (callRows->Count() == 0) {
+        EndDeviceTrouble();
         ui->btDisconnect->setProperty("ImageIndex", 48);
         ui->btHold->setEnabled(false);
         ui->mnuHold->setEnabled(false);

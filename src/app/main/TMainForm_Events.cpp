@@ -74,7 +74,9 @@ void TMainForm::RegistrationChanged(const std::string& registration) {
         shown = withHint(text, "register failed", hint);
         failureColour = text.contains('<') && text.contains('>');
     }
-    SetStatusText(shown);
+    registrationText = shown;
+    if (!deviceTrouble)
+        SetStatusText(shown);
     LED->setPixmap(QIcon(icon).pixmap(16, 16));
     LED->setToolTip(hint);
     LED->setProperty("Status", status);

@@ -14,6 +14,7 @@ void TMainForm::CreateCallList() {
     callRows = std::make_unique<TCallRows>(
         ui->lvCalls, [this](const calls::TCall& call) { return Phone->CallCaption(call); });
     Phone->CreateCalls();
+    Phone->ReselectDevices(); // the volume bars and the sampling menu show the devices' state
     ConnectCallEvents();
 }
 
