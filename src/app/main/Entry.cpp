@@ -1,4 +1,5 @@
 // The program entry: single-instance rule, hand-over by a second start, and the main window's run.
+#include "ActivationFile.h"
 #include "HandOver.h"
 #include "InstanceChannel.h"
 #include "InstanceLock.h"
@@ -54,6 +55,10 @@ int RunProgram(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i)
         params << QString::fromLocal8Bit(argv[i]);
     TStartup startup = StartupOfThisProgram(params);
+    // "-i" and "-u" only install or remove the automation service's activation file.
+    if (auto exitCode = automation::RunRegistrationSwitch(startup.FirstParam().toStdString(),
+                                                          startup.XdgHomes.DataHome, startup.ProgramPath))
+        return *exitCode;
     auto debugLog = std::make_unique<app::TDebugLog>(startup.BaseName); // holds the start-up line
 
     InstanceLock lock(startup.RuntimeFolder, startup.ProgramPath);

@@ -5,6 +5,7 @@
 // Everything here runs on the main (GUI) thread; other threads reach it only by posting TMessageEvents.
 #pragma once
 
+#include "CCallwright.h"
 #include "DebugLog.h"
 #include "MainSettings.h"
 #include "Phone.h"
@@ -59,7 +60,7 @@ class TDesktopAlert;
 class TPasswordPrompt;
 class TStatisticsPage;
 
-class TMainForm : public QMainWindow, private phone::TPhoneEvents {
+class TMainForm : public QMainWindow, private phone::TPhoneEvents, private automation::TCallwrightHost {
     Q_OBJECT
 public:
     // debugLog: the log that holds the start-up line since process start; a new one when empty.
@@ -107,12 +108,12 @@ public:
     // Closes the desktop alert of the call; true when one was open.
     bool CloseAlert(uint32_t handle);
     // Makes the call the current one and selects its row.
-    void SelectCall(uint32_t handle);
+    void SelectCall(uint32_t handle) override;
     // The tray icon shows the missed-call picture (until the window is looked at again).
     bool MissedCallMarks() const;
 
 public slots:
-    void btConnectClick();
+    void btConnectClick() override;
     void btShowPagesClick();
     void mnuCallToURLClick();
     void mnuDebugEnabledClick();
@@ -177,6 +178,13 @@ private:
     void StartLogFile();
     void ShowPendingLogLines();
 
+    // The automation service (TMainForm_Automation.cpp): published on the session bus, or on the bus
+    // the start-up names.
+    void StartAutomation();
+    void StopAutomation();
+    void SetNumberText(const QString& number) override;
+    int CallRowCount() const override;
+
     // Device (TMainForm_Device.cpp)
     void SelectProfileOfProfileFile();
     void StartPowerWatch();
@@ -224,9 +232,9 @@ private:
     // Call commands (TMainForm_Commands.cpp, TMainForm_DialPad.cpp, TMainForm_DragDrop.cpp,
     // TMainForm_Messages.cpp)
     void ConnectCommands();
-    void btDisconnectClick();
+    void btDisconnectClick() override;
     void btRedialClick();
-    void btHoldClick();
+    void btHoldClick() override;
     void btDNDClick(bool on);
     void btAnonymousClick(bool on);
     void btCallWaitingClick(bool off);
@@ -318,6 +326,7 @@ private:
     // reports to them.
     std::unique_ptr<TCallRows> callRows;
     std::unique_ptr<phone::TPhone> Phone;
+    std::unique_ptr<automation::TCCallwright> automationServer; // subscribed to the phone
     // The views of the phone's stores: declared after the phone, so they go first.
     std::unique_ptr<stores::ui::TListGridModel> bookModel;
     std::unique_ptr<stores::ui::TListGridModel> logModel;

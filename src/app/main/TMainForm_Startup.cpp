@@ -64,6 +64,8 @@ void TMainForm::runFirstActivation() {
     BuildPhoneBookPage();
     BuildWebContactsPage();
     FillNumberBox();
+    // Clients may drive the calls from here on, and hear the registration the device opening starts.
+    StartAutomation();
     // Device, and its closing and re-opening around standby.
     OpenDevice();
     StartPowerWatch();
@@ -127,6 +129,7 @@ void TMainForm::FormDestroy() {
     if (!firstActivation)
         SaveMainSettings();
     CloseAll();
+    StopAutomation();
     channel.reset();
 }
 
