@@ -89,6 +89,7 @@ void TMainForm::FormCreate() {
     connect(ui->mnuCallToURL, &QAction::triggered, this, &TMainForm::mnuCallToURLClick);
     connect(ui->mnuExit, &QAction::triggered, this, &QWidget::close);
     connectSettingsCommands();
+    ConnectDebugPage();
 
     buildEventWidgets();
     ConnectCommands(); // after the driver events' widgets (the message-waiting LED, the neighbours)

@@ -177,6 +177,9 @@ private:
     // Debug page (TMainForm_Log.cpp)
     void StartLogFile();
     void ShowPendingLogLines();
+    void ConnectDebugPage();
+    bool MemoSIPKeyPress(QKeyEvent* key); // true: swallowed
+    void MemoSIPKeyUp(QKeyEvent* key);
 
     // The automation service (TMainForm_Automation.cpp): published on the session bus, or on the bus
     // the start-up names.

@@ -240,6 +240,7 @@ void TMainForm::mnuDebugEnabledClick() {
     bool on = ui->mnuDebugEnabled->isChecked();
     Settings.DebugEnabled = on;
     DebugLog->SetDebugEnabled(on);
+    Phone->SetDriverTraces(on);
     if (!on)
         ShowPage(ui->TabDebug, false, false);
     ui->mnuDebug->setEnabled(on);
