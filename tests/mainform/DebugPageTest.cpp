@@ -73,7 +73,7 @@ TEST_F(DebugPageTest, KeysSelectCopyAndEmptyThePageAndTypingChangesNothing) {
     page->setPlainText("first line\nsecond line");
 
     Press('x', Qt::NoModifier, "x");
-    Press('E', Qt::ShiftModifier, "E");
+    Press('S', Qt::ShiftModifier, "S");
     Press(Qt::Key_Backspace, Qt::NoModifier, "\b");
     EXPECT_EQ(page->toPlainText(), "first line\nsecond line");
 

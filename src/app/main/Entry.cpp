@@ -1,5 +1,6 @@
 // The program entry: single-instance rule, hand-over by a second start, and the main window's run.
 #include "ActivationFile.h"
+#include "ErrorReporting.h"
 #include "HandOver.h"
 #include "InstanceChannel.h"
 #include "InstanceLock.h"
@@ -68,8 +69,9 @@ int RunProgram(int argc, char* argv[]) {
         return 0;
     }
 
-    QApplication app(argc, argv);
+    TGuardedApplication app(argc, argv);
     QApplication::setApplicationName("Callwright");
+    InstallFatalErrorReport(startup);
     // The window may hide in the tray; the program ends when it is closed, not when it is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
     TMainForm form(startup, std::move(debugLog));

@@ -134,6 +134,7 @@ void TMainForm::buildConfigPages() {
     // Saving a profile re-applies it: the driver reads the profile file when the device opens.
     connect(ConfigPages, &profiles::ui::TConfigPages::CloseAllRequested, this, [this] {
         CloseAll();
+        RefreshReportSecrets(); // the saved profile may hold a new password
         // The new profile's neighbours and presence states are not known yet.
         lvNeighbours->clear();
         if (stores::TPhoneBook* book = Phone->PhoneBook())

@@ -7,6 +7,7 @@
 
 #include "CCallwright.h"
 #include "DebugLog.h"
+#include "ErrorReport.h"
 #include "MainSettings.h"
 #include "Phone.h"
 #include "Startup.h"
@@ -14,12 +15,15 @@
 #include <QEvent>
 #include <QIcon>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,6 +61,7 @@ class InstanceChannel;
 class PowerWatch;
 class TCallRows;
 class TDesktopAlert;
+class TExceptionDialog;
 class TPasswordPrompt;
 class TStatisticsPage;
 
@@ -187,6 +192,13 @@ private:
     void StopAutomation();
     void SetNumberText(const QString& number) override;
     int CallRowCount() const override;
+
+    // Error report (TMainForm_ErrorReport.cpp)
+    void StartErrorReport();
+    void StopErrorReport();
+    void RefreshReportSecrets(); // after a profile or the web contacts' password changed
+    void ReportException(std::exception_ptr exception, const char* where); // any thread
+    void ShowErrorReport(const diagnostics::TErrorReport& report);
 
     // Device (TMainForm_Device.cpp)
     void SelectProfileOfProfileFile();
@@ -374,6 +386,9 @@ private:
     QLabel* imgEncrypted = nullptr;
     QLabel* lblStatus = nullptr;
     QTimer Timer;
+    std::mutex reportLock; // reportContext: read by reports on any thread
+    diagnostics::TReportContext reportContext;
+    QPointer<TExceptionDialog> errorDialog;
 };
 
 } // namespace mainform

@@ -3,12 +3,15 @@
 #include "TMainForm.h"
 
 #include "DebugLog.h"
+#include "EscapedException.h"
 #include "EventHook.h"
 #include "ui_TMainForm.h"
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+
+#include <stdexcept>
 
 namespace mainform {
 
@@ -67,6 +70,14 @@ bool TMainForm::MemoSIPKeyPress(QKeyEvent* key) {
     const QString text = key->text();
     if (text.isEmpty() || !text.at(0).isPrint() || (key->modifiers() & Qt::ControlModifier))
         return false;
+    // "E" shows the error report of a test exception.
+    if (text == "E") {
+        try {
+            throw std::runtime_error("Test");
+        } catch (...) {
+            platform::ReportEscapedException("the debug page");
+        }
+    }
     return true;
 }
 

@@ -39,6 +39,8 @@ void TMainForm::runFirstActivation() {
     BuildLanguageMenu();
     LoadMainSettings();
     StartLogFile();
+    // Reports from here on show in the window; the last run's fatal error is offered now.
+    StartErrorReport();
     // Configuration wizard: without a profile file, or when asked for.
     if (WizardWanted())
         emit WizardRequested();
@@ -130,6 +132,7 @@ void TMainForm::FormDestroy() {
         SaveMainSettings();
     CloseAll();
     StopAutomation();
+    StopErrorReport();
     channel.reset();
 }
 
