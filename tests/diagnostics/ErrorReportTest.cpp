@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -21,8 +22,10 @@ namespace {
     throw std::runtime_error(text);
 }
 
-[[gnu::noinline]] void writeThroughNull(volatile int* target) {
-    *target = 1;
+// An address no process maps (not null, which the sanitizers' checks would catch first).
+[[gnu::noinline]] void writeToUnmappedMemory() {
+    volatile uintptr_t address = 16; // unknown to the compiler, which would refuse the constant
+    *reinterpret_cast<volatile int*>(address) = 1;
 }
 
 bool contains(const std::string& text, const std::string& part) {
@@ -59,15 +62,15 @@ TEST(ErrorReport, FatalSignalLeavesAReportForTheNextStart) {
     EXPECT_EXIT(
         {
             InstallFatalErrorReport(path, {{"Program: error report test"}, {}, {}});
-            writeThroughNull(nullptr);
+            writeToUnmappedMemory();
         },
         testing::KilledBySignal(SIGSEGV), "report written to");
 
     const auto report = TakeCrashReport(path);
     ASSERT_TRUE(report);
     EXPECT_EQ(report->Message, "The program ended with the fatal signal SIGSEGV.");
-    for (const char* part :
-         {"Fatal signal SIGSEGV", "writeThroughNull", "ErrorReportTest.cpp:", "Program: error report test"})
+    for (const char* part : {"Fatal signal SIGSEGV", "writeToUnmappedMemory",
+                             "ErrorReportTest.cpp:", "Program: error report test"})
         EXPECT_TRUE(contains(report->Details, part)) << part << "\n" << report->Details;
     // Offered once.
     EXPECT_FALSE(std::filesystem::exists(path));
