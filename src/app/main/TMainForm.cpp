@@ -62,6 +62,7 @@ void TMainForm::FormCreate() {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             RestoreAndRaise();
     });
+    buildTrayMenu();
 
     QFont formFont = font();
     if (formFont.pointSizeF() > 10)

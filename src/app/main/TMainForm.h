@@ -127,6 +127,7 @@ public slots:
     void mnuShowSystrayIconClick();
     void mnuShowToolbarButtonsClick();
     void mnuHelpClick();
+    void mnuAboutClick();
     void TimerTimer();
 
 signals:
@@ -175,6 +176,7 @@ private:
     int callAreaHeight() const;
     void ShowPage(QWidget* tab, bool shown, bool activate);
     void SetTrayIconVisible(bool shown);
+    void buildTrayMenu();
     void MinimiseToTray();
     void ShowHelp(int topic);
     std::vector<QAction*> sampleRateItems() const;

@@ -2,6 +2,7 @@
 // destruction, the hand-over from a second start, dial-from-text and restore-and-raise.
 #include "TMainForm.h"
 
+#include "AboutBox.h"
 #include "CallLinks.h"
 #include "CloseQuestion.h"
 #include "ConfigPages.h"
@@ -27,9 +28,9 @@ void TMainForm::FormActivate() {
 // before the device reads the profile file, the device before a call link is dialled).
 void TMainForm::runFirstActivation() {
     const QString baseName = QString::fromStdString(startup.BaseName);
-    // The caption is what a second start looks for: from here on it may hand over.
-    TrayIcon->setToolTip(baseName);
-    setWindowTitle(baseName);
+    // The application's name, not the program file's: a renamed copy still says what it is.
+    TrayIcon->setToolTip(ProgramName);
+    setWindowTitle(ProgramName);
     QApplication::setApplicationName(baseName);
     channel = std::make_unique<InstanceChannel>(this);
     // Without the channel a second start cannot hand over its call link: say so in the log.
