@@ -11,6 +11,7 @@ DESTDIR=$stage/root cmake --install "$build" --prefix /usr >/dev/null
 root=$stage/root/usr
 for file in bin/callwright lib/callwright/callwright lib/callwright/libkorvex.so \
     lib/callwright/RingIn.wav lib/callwright/CallWaiting.wav lib/callwright/callwright.html \
+    lib/callwright/translations/callwright_de.qm \
     share/applications/org.callwright.Callwright.desktop share/metainfo/org.callwright.Callwright.metainfo.xml \
     share/icons/hicolor/scalable/apps/org.callwright.Callwright.svg \
     share/dbus-1/interfaces/org.callwright.Callwright.xml share/man/man1/callwright.1.gz; do

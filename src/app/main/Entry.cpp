@@ -4,12 +4,15 @@
 #include "HandOver.h"
 #include "InstanceChannel.h"
 #include "InstanceLock.h"
+#include "Languages.h"
 #include "SessionEnd.h"
 #include "Startup.h"
 #include "TMainForm.h"
 
 #include "DebugLog.h"
 #include "Folders.h"
+#include "IniFile.h"
+#include "MainSettings.h"
 #include "ProgramPath.h"
 
 #include <QApplication>
@@ -72,6 +75,10 @@ int RunProgram(int argc, char* argv[]) {
     TGuardedApplication app(argc, argv);
     QApplication::setApplicationName("Callwright");
     InstallFatalErrorReport(startup);
+    // The window is built in the language of the last run; the menu switches it later.
+    ApplyTranslation(
+        platform::IniFile(startup.MainSettingsPath()).ReadInteger("Main", "Language", app::DefaultLanguage()),
+        startup.ResourcesFolder);
     // The window may hide in the tray; the program ends when it is closed, not when it is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
     TMainForm form(startup, std::move(debugLog));

@@ -106,7 +106,7 @@ void TMainForm::buildStatusBar() {
     LED = new QLabel(this);
     LED->setObjectName("LED");
     LED->setPixmap(QIcon(":/icons/led_off.svg").pixmap(16, 16));
-    LED->setToolTip(tr("not registered"));
+    LED->setToolTip(tr("not registered", "IDS_NOTREGISTERED"));
     imgTLS = new QLabel(this);
     imgTLS->setObjectName("imgTLS");
     imgTLS->setPixmap(QIcon(":/icons/tls.svg").pixmap(16, 16));
@@ -196,6 +196,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        RetranslateTexts();
     if (event->type() != QEvent::WindowStateChange)
         return;
     auto* change = static_cast<QWindowStateChangeEvent*>(event);

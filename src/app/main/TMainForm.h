@@ -177,6 +177,8 @@ private:
     void ShowPage(QWidget* tab, bool shown, bool activate);
     void SetTrayIconVisible(bool shown);
     void buildTrayMenu();
+    // The texts of the window in the language now in place (on QEvent::LanguageChange).
+    void RetranslateTexts();
     void MinimiseToTray();
     void ShowHelp(int topic);
     std::vector<QAction*> sampleRateItems() const;

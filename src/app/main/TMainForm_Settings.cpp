@@ -6,6 +6,7 @@
 #include "AboutBox.h"
 #include "ConfigPages.h"
 #include "DebugLog.h"
+#include "Languages.h"
 #include "TFCapi20.h"
 #include "WindowRules.h"
 #include "ui_TMainForm.h"
@@ -96,6 +97,13 @@ void TMainForm::BuildLanguageMenu() {
     SetLanguage(app::DefaultLanguage());
 }
 
+void TMainForm::RetranslateTexts() {
+    ui->retranslateUi(this);
+    setWindowTitle(ProgramName);
+    if (auto* show = findChild<QAction*>("mnuTrayShow"))
+        show->setText(tr("&Show"));
+}
+
 int TMainForm::LanguageCount() const {
     return int(languageItems->actions().size());
 }
@@ -105,7 +113,8 @@ bool TMainForm::SetLanguage(int language) {
         return false;
     Settings.Language = language;
     languageItems->actions().at(language - 1)->setChecked(true);
-    // The texts follow once translations are shipped; the number already selects the help topics.
+    // The widgets follow through QEvent::LanguageChange.
+    ApplyTranslation(language, startup.ResourcesFolder);
     return true;
 }
 

@@ -105,7 +105,8 @@ void TMainForm::resetOverlayIcons() {
 bool TMainForm::FormClose() {
     if (!Settings.CloseDontAskAgain && !systemShutdown) {
         bool dontAskAgain = Settings.CloseDontAskAgain;
-        bool yes = AskWithDontAskAgain(this, tr("Do you really want to close Callwright?"), dontAskAgain);
+        bool yes = AskWithDontAskAgain(
+            this, tr("Do you really want to close Callwright?", "IDS_CLOSE_APPLICATION"), dontAskAgain);
         Settings.CloseDontAskAgain = dontAskAgain;
         if (!yes)
             return false;
@@ -114,7 +115,9 @@ bool TMainForm::FormClose() {
     // may be there to answer.
     if (ui->mnuAutoAnswer->isChecked() && !Settings.SaveAutoAnswerDontAskAgain && !systemShutdown) {
         bool dontAskAgain = Settings.SaveAutoAnswerDontAskAgain;
-        if (!AskWithDontAskAgain(this, tr("Keep auto answer switched on for the next start?"), dontAskAgain))
+        if (!AskWithDontAskAgain(
+                this, tr("Keep auto answer switched on for the next start?", "IDS_SAVE_AUTOANSWER"),
+                dontAskAgain))
             ui->mnuAutoAnswer->setChecked(false);
         Settings.SaveAutoAnswerDontAskAgain = dontAskAgain;
     }
