@@ -1229,6 +1229,26 @@
         <comment>IDS_SAVE_AUTOANSWER</comment>
         <translation>Automatische Annahme für den nächsten Start eingeschaltet lassen?</translation>
     </message>
+    <message>
+        <location filename="../src/app/main/TMainForm_Sound.cpp" line="+22" />
+        <source>opening device...</source>
+        <translation>Gerät wird geöffnet...</translation>
+    </message>
+    <message>
+        <location line="+0" />
+        <source>SIP mode active</source>
+        <translation>SIP-Modus aktiv</translation>
+    </message>
+    <message>
+        <location line="+1" />
+        <source>CAPI mode active</source>
+        <translation>CAPI-Modus aktiv</translation>
+    </message>
+    <message>
+        <location line="+0" />
+        <source>error opening device</source>
+        <translation>Fehler beim Öffnen des Geräts</translation>
+    </message>
 </context>
 <context>
     <name>mainform::TPasswordPrompt</name>

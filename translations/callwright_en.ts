@@ -1229,6 +1229,26 @@
         <comment>IDS_SAVE_AUTOANSWER</comment>
         <translation>Keep auto answer switched on for the next start?</translation>
     </message>
+    <message>
+        <location filename="../src/app/main/TMainForm_Sound.cpp" line="+22" />
+        <source>opening device...</source>
+        <translation>opening device...</translation>
+    </message>
+    <message>
+        <location line="+0" />
+        <source>SIP mode active</source>
+        <translation>SIP mode active</translation>
+    </message>
+    <message>
+        <location line="+1" />
+        <source>CAPI mode active</source>
+        <translation>CAPI mode active</translation>
+    </message>
+    <message>
+        <location line="+0" />
+        <source>error opening device</source>
+        <translation>error opening device</translation>
+    </message>
 </context>
 <context>
     <name>mainform::TPasswordPrompt</name>

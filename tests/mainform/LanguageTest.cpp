@@ -61,4 +61,5 @@ TEST_F(LanguageTest, MenuSwitchesTheTextsAtOnceAndTheChoiceIsKept) {
     auto again = Start();
     EXPECT_TRUE(QTest::qWaitFor([&] { return Title(again.get(), "mnuOptions") == "&Optionen"; }, 5000));
     EXPECT_TRUE(again->findChild<QAction*>("mnuGerman")->isChecked());
+    EXPECT_EQ(again->StatusText(), "Fehler beim Öffnen des Geräts"); // no driver here
 }
