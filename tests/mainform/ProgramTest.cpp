@@ -5,11 +5,16 @@
 
 #include "ActivationFile.h"
 #include "AtomicFile.h"
+#include "CCallwright.h"
 #include "InstanceChannel.h"
 #include "InstanceLock.h"
+#include "PrivateBus.h"
 #include "ProgramPath.h"
 
 #include <QComboBox>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -117,6 +122,37 @@ TEST_F(ProgramTest, InstallAndRemoveSwitchesEndWithoutAWindow) {
     ASSERT_TRUE(platform::ReadFileContents(activationFile, text));
     EXPECT_EQ(text, automation::ActivationFileText(program));
     EXPECT_NE(text.find("Exec='" + program + "'"), std::string::npos) << text;
+}
+
+TEST_F(ProgramTest, InstalledActivationFileLetsTheBusStartTheProgram) {
+    QProcess install;
+    Launch(install, {"-i"});
+    ASSERT_TRUE(Finished(install));
+    ASSERT_EQ(install.exitCode(), 0);
+
+    // The bus finds the file below its XDG_DATA_HOME; what it starts inherits its environment.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", QString::fromStdString(folder("xdg-data")));
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(folder("run")));
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(folder("xdg-config")));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    TPrivateBus bus(root.path(), environment);
+    ASSERT_FALSE(bus.Address.isEmpty());
+    QDBusConnection client = bus.Connect("client");
+
+    // The first call starts the program and waits for it to take the name.
+    QDBusPendingCall count = client.asyncCall(QDBusMessage::createMethodCall(
+        automation::ServiceName, automation::ObjectPath, automation::InterfaceName, "GetCallCount"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count.isFinished(); }, 60000));
+    ASSERT_FALSE(count.isError()) << count.error().message().toStdString();
+    EXPECT_EQ(count.reply().arguments().value(0).toInt(), 0);
+
+    // Ended as a session end does.
+    const uint pid = client.interface()->servicePid(automation::ServiceName);
+    ASSERT_NE(pid, 0u);
+    ::kill(pid_t(pid), SIGTERM);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !client.interface()->isServiceRegistered(automation::ServiceName); }, 20000));
 }
 
 TEST_F(ProgramTest, InstallSwitchReportsAFolderItCannotWrite) {

@@ -1,7 +1,8 @@
 // The test's own session bus.
 #include "PrivateBus.h"
 
-TPrivateBus::TPrivateBus(const QString& folder) {
+TPrivateBus::TPrivateBus(const QString& folder, const QProcessEnvironment& environment) {
+    daemon.setProcessEnvironment(environment);
     daemon.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1",
                                  "--address=unix:path=" + folder + "/bus"});
     daemon.setReadChannel(QProcess::StandardOutput);

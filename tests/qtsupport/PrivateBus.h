@@ -9,8 +9,11 @@
 
 class TPrivateBus {
 public:
-    // folder: where the bus's socket goes (keep it short: socket paths hold 108 bytes).
-    explicit TPrivateBus(const QString& folder);
+    // folder: where the bus's socket goes (keep it short: socket paths hold 108 bytes). environment: the
+    // daemon's, which the services it starts inherit (it finds their activation files through
+    // XDG_DATA_HOME).
+    explicit TPrivateBus(const QString& folder,
+                         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
     ~TPrivateBus();
     TPrivateBus(const TPrivateBus&) = delete;
     TPrivateBus& operator=(const TPrivateBus&) = delete;
