@@ -37,13 +37,7 @@ TCapiThread::~TCapiThread() {
 }
 
 void TCapiThread::Start() {
-    thread_ = std::thread([this] {
-        try {
-            Execute();
-        } catch (...) {
-            platform::ReportEscapedException("CAPI");
-        }
-    });
+    thread_ = std::thread([this] { platform::RunThreadBody("CAPI", [this] { Execute(); }); });
 }
 
 void TCapiThread::WaitFor() {

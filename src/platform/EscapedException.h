@@ -16,4 +16,14 @@ void SetEscapedExceptionSink(TEscapedExceptionSink sink);
 // Hands the exception being handled to the sink. Call only inside a catch block.
 void ReportEscapedException(const char* where) noexcept;
 
+// Runs a thread's body; what escapes it goes to the sink instead of ending the process, and the thread
+// ends.
+template <typename Body> void RunThreadBody(const char* where, Body&& body) noexcept {
+    try {
+        body();
+    } catch (...) {
+        ReportEscapedException(where);
+    }
+}
+
 } // namespace platform
