@@ -228,4 +228,8 @@ std::string TMainSettings::ReadHelpURL(const std::string& path) {
     return platform::IniFile(path).ReadString(kMain, "HelpURL");
 }
 
+std::string TMainSettings::ReadBugReportAddress(const std::string& path) {
+    return platform::IniFile(path).ReadString(kMain, "BugReportAddress", "bugs@callwright.org");
+}
+
 } // namespace app

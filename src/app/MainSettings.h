@@ -119,6 +119,8 @@ struct TMainSettings {
 
     // The help command reads HelpURL from the file at the moment help is asked for.
     static std::string ReadHelpURL(const std::string& path);
+    // Where the error report's send button addresses its mail: BugReportAddress, read when sending.
+    static std::string ReadBugReportAddress(const std::string& path);
 };
 
 } // namespace app

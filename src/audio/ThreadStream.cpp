@@ -1,6 +1,8 @@
 // The copy thread between a caller and a slow stream.
 #include "ThreadStream.h"
 
+#include "EscapedException.h"
+
 #include <pthread.h>
 
 #include <algorithm>
@@ -17,7 +19,7 @@ TDSThreadStream::TDSThreadStream(std::unique_ptr<TDSStream> innerStream, Directi
                                  uint32_t fifoBytes)
     : inner(std::move(innerStream)), direction(direction), format(inner->Format()), size(inner->Size()),
       ring(std::max(fifoBytes, MinimumFifo)) {
-    worker = std::thread([this] { run(); });
+    worker = std::thread([this] { platform::RunThreadBody("ACM stream copy", [this] { run(); }); });
 }
 
 TDSThreadStream::~TDSThreadStream() {

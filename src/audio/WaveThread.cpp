@@ -1,6 +1,8 @@
 // Event-driven engine thread: no time-outs, no polling.
 #include "WaveThread.h"
 
+#include "EscapedException.h"
+
 #include <pthread.h>
 #include <unistd.h>
 
@@ -20,7 +22,7 @@ std::string hexId(long id) {
 TWaveThread::TWaveThread(std::string threadName, platform::TThreadRole threadRole, std::function<void()> wake,
                          std::function<void(const std::string&)> traceLine)
     : name(std::move(threadName)), role(threadRole), onWake(std::move(wake)), trace(std::move(traceLine)) {
-    worker = std::thread([this] { run(); });
+    worker = std::thread([this] { platform::RunThreadBody(name.c_str(), [this] { run(); }); });
     // Named at once, so that whoever lists the threads right after the start sees the name.
     pthread_setname_np(worker.native_handle(), name.c_str());
 }

@@ -18,6 +18,7 @@
 
 #include "CapiMessage.h"
 #include "CapiTypes.h"
+#include "EscapedException.h"
 #include "capi20_abi.h"
 
 #include <array>
@@ -511,6 +512,7 @@ private:
         try {
             event(std::forward<Args>(args)...);
         } catch (...) {
+            platform::ReportEscapedException("an event handler of the CAPI client");
         }
     }
 

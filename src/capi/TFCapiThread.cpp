@@ -1,6 +1,8 @@
 // The receive thread: waiting, fetching private copies of the driver's messages, the buffer pool and
 // the dispatch loop.
 #include "TFCapiThread.h"
+
+#include "EscapedException.h"
 #include "ThreadRole.h"
 
 #include "CapiMessage.h"
@@ -35,7 +37,7 @@ TCapiThread::~TCapiThread() {
 }
 
 void TCapiThread::Start() {
-    thread_ = std::thread([this] { Execute(); });
+    thread_ = std::thread([this] { platform::RunThreadBody("CAPI", [this] { Execute(); }); });
 }
 
 void TCapiThread::WaitFor() {

@@ -150,6 +150,9 @@ public:
     bool OpenDevice();
     // Hangs up every shown call, empties the call list, closes the device and both sound devices.
     void CloseAll();
+    // Switches the driver's traces (the SIP messages, or an ISDN controller's D channel) at once; the
+    // next device opening follows the main setting DebugEnabled.
+    void SetDriverTraces(bool on);
     // Handles of the shown calls, in the order they appeared.
     const std::vector<uint32_t>& ShownCalls() const { return shown; }
     // The call the commands act on; empty without one.

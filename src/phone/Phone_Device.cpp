@@ -27,12 +27,17 @@ bool TPhone::OpenDevice() {
     }
     setStatus(IsIsdnAdapter(opened) ? "CAPI mode active" : "SIP mode active");
     // LISTEN_REQ starts the SIP registration; the driver answers the rate request with the rate it uses.
-    capi->SetDChannelTrace(settings.DebugEnabled);
+    SetDriverTraces(settings.DebugEnabled);
     capi->ListenRequest();
     capi->SetSampleRate(static_cast<uint16_t>(settings.SampleRate), false);
     // Once the services are known the status GetSupplementServicesNotify restores a stored conference.
     capi->GetSupportedServices(capi->Controller);
     return true;
+}
+
+void TPhone::SetDriverTraces(bool on) {
+    CW_ASSERT_THREAD(platform::MainThread);
+    capi->SetDChannelTrace(on); // nothing without a device
 }
 
 void TPhone::CloseAll() {

@@ -44,6 +44,8 @@ void TPhone::connectDriverEvents() {
     // The log is locked: the receive thread may append its traces directly.
     capi->OnAppTrace = [this](uint32_t, const std::string& text) { trace(text); };
     capi->OnCapiTrace = [this](uint32_t, const std::string& text) { trace(text); };
+    // The driver's layer-3 trace: the SIP messages as text, or the decoded D-channel frames.
+    capi->OnL3Trace = [this](uint32_t, const std::string& text) { trace(text); };
     capi->OnInfo = [this](uint32_t handle, uint16_t type, const std::string& text) {
         CapiInfo(handle, type, text);
     };

@@ -56,4 +56,15 @@ inline Message DisconnectIndication(uint16_t number, uint32_t plci, uint16_t rea
     return MakeMessage(1, 0x04, 0x82, number, Join({Dword(plci), Word(reason)}));
 }
 
+// A "KORV" indication of the SIP driver: its function number, then the function's data.
+inline Message KorvIndication(uint16_t number, uint8_t function, const Message& data) {
+    return MakeMessage(1, 0xFF, 0x82, number, Join({Dword(1), {'K', 'O', 'R', 'V', function}, data}));
+}
+// The registration report: state 0 not registered, 1 registering, 2 registered; the account as
+// "<user@domain>" or "user@domain"; the reason of a failure; no notice, no TLS.
+inline Message RegistrationReport(uint16_t number, uint8_t state, const std::string& account,
+                                  const std::string& reason = "") {
+    return KorvIndication(number, 2, Join({{state}, Struct(account), Struct(reason), {0, 0}}));
+}
+
 } // namespace scripted

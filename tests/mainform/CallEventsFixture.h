@@ -30,6 +30,19 @@ protected:
 
     void SetUp() override { driver->SetResponder(scripted::ConfirmRequests()); }
 
+    // Outgoing calls get PLCIs 0x101, 0x201, ... in their CONNECT_CONF.
+    void NumberDialledCalls() {
+        driver->SetResponder([this](const scripted::Message& put) {
+            auto answers = scripted::ConfirmRequests()(put);
+            if (scripted::CommandOf(put) == 0x02 && scripted::SubcommandOf(put) == 0x80) {
+                const uint32_t plci = 0x01 | uint32_t(++dialled) << 8;
+                for (int i = 0; i < 4; ++i)
+                    answers[0][8 + i] = uint8_t(plci >> (8 * i));
+            }
+            return answers;
+        });
+    }
+
     // Opens the window on the scripted driver; the profile's realm makes "user@example.org" a number.
     void StartOpened() {
         WriteProfileFile();
@@ -100,4 +113,5 @@ protected:
     }
 
     uint16_t number = 0;
+    std::atomic<int> dialled{0};
 };

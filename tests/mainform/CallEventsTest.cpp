@@ -45,7 +45,7 @@ TEST_F(CallEventsTest, IncomingCallRingsIsAnsweredFromTheAlertAndStaysUpWithoutS
     EXPECT_EQ(Alerted(0x101), 1u);
     TDesktopAlert* alert = ShownAlert();
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->Header(), "callwright: 100");
+    EXPECT_EQ(alert->Header(), "Callwright: 100");
     EXPECT_EQ(alert->Message(), "bob\n\rBob");
     EXPECT_TRUE(WaitForLog("Call row added: Bob"));
 

@@ -21,18 +21,7 @@ class CommandsTest : public CallEventsTest {
 protected:
     QComboBox* box = nullptr;
 
-    // Outgoing calls get PLCIs 0x101, 0x201, ... in their CONNECT_CONF.
-    void SetUp() override {
-        driver->SetResponder([this](const scripted::Message& put) {
-            auto answers = scripted::ConfirmRequests()(put);
-            if (scripted::CommandOf(put) == 0x02 && scripted::SubcommandOf(put) == 0x80) {
-                const uint32_t plci = 0x01 | uint32_t(++dialled) << 8;
-                for (int i = 0; i < 4; ++i)
-                    answers[0][8 + i] = uint8_t(plci >> (8 * i));
-            }
-            return answers;
-        });
-    }
+    void SetUp() override { NumberDialledCalls(); }
     void Open() {
         StartOpened();
         box = Child<QComboBox>(form.get(), "cbNumber");
@@ -73,8 +62,6 @@ protected:
             lines << box->itemText(i);
         return lines;
     }
-
-    std::atomic<int> dialled{0};
 };
 
 const QString separator(16, '-');

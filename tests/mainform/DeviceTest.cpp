@@ -2,12 +2,12 @@
 // the driver's traces on the debug page, and closing and re-opening around standby.
 #include "MainFormFixture.h"
 
+#include "PrivateBus.h"
 #include "ScriptedCapiDriver.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QPlainTextEdit>
-#include <QProcess>
 
 #include <filesystem>
 
@@ -45,35 +45,20 @@ TEST_F(DeviceTest, DriverTracesReachTheDebugPage) {
 namespace {
 
 // A bus of the test's own, with a stand-in for logind sending its sleep signal.
-class SleepBus {
+class SleepBus : public TPrivateBus {
 public:
-    explicit SleepBus(const QString& folder) {
-        daemon.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1",
-                                     "--address=unix:path=" + folder + "/bus"});
-        daemon.setReadChannel(QProcess::StandardOutput);
-        while (!daemon.canReadLine() && daemon.waitForReadyRead(5000)) {
-        }
-        Address = QString::fromUtf8(daemon.readLine()).trimmed();
-        login1 = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(Address, "login1-stand-in"));
-        login1->registerService("org.freedesktop.login1");
-    }
-    ~SleepBus() {
-        login1.reset();
-        QDBusConnection::disconnectFromBus("login1-stand-in");
-        daemon.terminate();
-        daemon.waitForFinished(3000);
+    explicit SleepBus(const QString& folder) : TPrivateBus(folder), login1(Connect("login1-stand-in")) {
+        login1.registerService("org.freedesktop.login1");
     }
     void PrepareForSleep(bool sleeping) {
         auto signal = QDBusMessage::createSignal("/org/freedesktop/login1", "org.freedesktop.login1.Manager",
                                                  "PrepareForSleep");
         signal << sleeping;
-        login1->send(signal);
+        login1.send(signal);
     }
-    QString Address;
 
 private:
-    QProcess daemon;
-    std::unique_ptr<QDBusConnection> login1;
+    QDBusConnection login1;
 };
 
 } // namespace

@@ -2,7 +2,7 @@
 // and the LED, and short messages on the messages page. The scripted driver delivers the indications.
 #include "MainFormFixture.h"
 
-#include "ScriptedCapiDriver.h"
+#include "ScriptedIndications.h"
 
 #include <QLabel>
 #include <QTabWidget>
@@ -27,10 +27,8 @@ protected:
     }
 
     // A "KORV" indication of the given function with its data, as the SIP driver sends it.
-    void Indicate(uint8_t function, std::vector<uint8_t> data) {
-        std::vector<uint8_t> parameters = {1, 0, 0, 0, 'K', 'O', 'R', 'V', function};
-        parameters.insert(parameters.end(), data.begin(), data.end());
-        driver->Inject({scripted::MakeMessage(1, 0xFF, 0x82, ++number, parameters)});
+    void Indicate(uint8_t function, const std::vector<uint8_t>& data) {
+        driver->Inject({scripted::KorvIndication(++number, function, data)});
     }
     static void AppendStruct(std::vector<uint8_t>& data, const std::string& text) {
         data.push_back(uint8_t(text.size()));

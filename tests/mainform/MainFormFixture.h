@@ -15,6 +15,7 @@
 class MainFormTest : public ::testing::Test {
 protected:
     QTemporaryDir root;
+    std::string automationBus; // where windows publish the automation service; empty: the session bus
 
     std::string folder(const char* name) const {
         QDir().mkpath(root.filePath(name));
@@ -30,6 +31,7 @@ protected:
         startup.DataFolder = folder("data");
         startup.RuntimeFolder = folder("run");
         startup.XdgHomes = {folder("xdg-data"), folder("xdg-config")};
+        startup.AutomationBusAddress = automationBus;
         return startup;
     }
 

@@ -32,7 +32,7 @@ bool SecondStart(const TStartup& startup) {
 TEST_F(MainFormTest, FirstActivationWithoutDriverLeavesAUsableWindow) {
     WriteProfileFile();
     auto form = Start();
-    EXPECT_EQ(form->windowTitle(), "callwright"); // what a second start looks for
+    EXPECT_EQ(form->windowTitle(), "Callwright"); // the application's name, not the file's
     EXPECT_EQ(form->StatusText(), "error opening device");
     auto* number = Child<QComboBox>(form.get(), "cbNumber");
     QTest::keyClicks(number, "0301234");

@@ -12,7 +12,8 @@ bool AskWithDontAskAgain(QWidget* parent, const QString& question, bool& dontAsk
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setObjectName("CloseQuestion");
     box.setDefaultButton(QMessageBox::Yes);
-    auto* check = new QCheckBox(QCoreApplication::translate("TMainForm", "Don't ask again"), &box);
+    auto* check = new QCheckBox(
+        QCoreApplication::translate("TMainForm", "Don't ask again", "IDS_SAVE_DONT_ASK_AGAIN"), &box);
     check->setChecked(dontAskAgain);
     box.setCheckBox(check); // the box owns the check box
     bool yes = box.exec() == QMessageBox::Yes;

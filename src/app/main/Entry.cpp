@@ -1,13 +1,18 @@
 // The program entry: single-instance rule, hand-over by a second start, and the main window's run.
+#include "ActivationFile.h"
+#include "ErrorReporting.h"
 #include "HandOver.h"
 #include "InstanceChannel.h"
 #include "InstanceLock.h"
+#include "Languages.h"
 #include "SessionEnd.h"
 #include "Startup.h"
 #include "TMainForm.h"
 
 #include "DebugLog.h"
 #include "Folders.h"
+#include "IniFile.h"
+#include "MainSettings.h"
 #include "ProgramPath.h"
 
 #include <QApplication>
@@ -54,6 +59,10 @@ int RunProgram(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i)
         params << QString::fromLocal8Bit(argv[i]);
     TStartup startup = StartupOfThisProgram(params);
+    // "-i" and "-u" only install or remove the automation service's activation file.
+    if (auto exitCode = automation::RunRegistrationSwitch(startup.FirstParam().toStdString(),
+                                                          startup.XdgHomes.DataHome, startup.ProgramPath))
+        return *exitCode;
     auto debugLog = std::make_unique<app::TDebugLog>(startup.BaseName); // holds the start-up line
 
     InstanceLock lock(startup.RuntimeFolder, startup.ProgramPath);
@@ -63,8 +72,13 @@ int RunProgram(int argc, char* argv[]) {
         return 0;
     }
 
-    QApplication app(argc, argv);
+    TGuardedApplication app(argc, argv);
     QApplication::setApplicationName("Callwright");
+    InstallFatalErrorReport(startup);
+    // The window is built in the language of the last run; the menu switches it later.
+    ApplyTranslation(
+        platform::IniFile(startup.MainSettingsPath()).ReadInteger("Main", "Language", app::DefaultLanguage()),
+        startup.ResourcesFolder);
     // The window may hide in the tray; the program ends when it is closed, not when it is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
     TMainForm form(startup, std::move(debugLog));

@@ -11,16 +11,17 @@
 namespace mainform {
 
 struct TStartup {
-    QStringList Params;          // command-line parameters after the program name
-    std::string ProgramPath;     // full path of the program file
-    std::string BaseName;        // program file name up to its first "."
-    std::string ResourcesFolder; // with a trailing "/"
-    std::string DataFolder;      // with a trailing "/"
-    std::string RuntimeFolder;   // single-instance lock and hand-over socket
-    bool Portable = false;       // "App/AppInfo/" layout
-    std::string DriverOverride;  // absolute driver path from the environment (developer switch)
-    TXdgHomes XdgHomes;          // where call links are registered
-    std::string SleepBusAddress; // bus of logind's sleep signal; empty: the system bus
+    QStringList Params;               // command-line parameters after the program name
+    std::string ProgramPath;          // full path of the program file
+    std::string BaseName;             // program file name up to its first "."
+    std::string ResourcesFolder;      // with a trailing "/"
+    std::string DataFolder;           // with a trailing "/"
+    std::string RuntimeFolder;        // single-instance lock and hand-over socket
+    bool Portable = false;            // "App/AppInfo/" layout
+    std::string DriverOverride;       // absolute driver path from the environment (developer switch)
+    TXdgHomes XdgHomes;               // where call links are registered
+    std::string SleepBusAddress;      // bus of logind's sleep signal; empty: the system bus
+    std::string AutomationBusAddress; // bus of the automation service; empty: the session bus
 
     std::string MainSettingsPath() const { return DataFolder + BaseName + ".ini"; }
     std::string ProfileFilePath() const { return DataFolder + "korvex.ini"; }

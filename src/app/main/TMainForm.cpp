@@ -62,6 +62,7 @@ void TMainForm::FormCreate() {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             RestoreAndRaise();
     });
+    buildTrayMenu();
 
     QFont formFont = font();
     if (formFont.pointSizeF() > 10)
@@ -89,6 +90,7 @@ void TMainForm::FormCreate() {
     connect(ui->mnuCallToURL, &QAction::triggered, this, &TMainForm::mnuCallToURLClick);
     connect(ui->mnuExit, &QAction::triggered, this, &QWidget::close);
     connectSettingsCommands();
+    ConnectDebugPage();
 
     buildEventWidgets();
     BuildDeviceControls();
@@ -105,7 +107,7 @@ void TMainForm::buildStatusBar() {
     LED = new QLabel(this);
     LED->setObjectName("LED");
     LED->setPixmap(QIcon(":/icons/led_off.svg").pixmap(16, 16));
-    LED->setToolTip(tr("not registered"));
+    LED->setToolTip(tr("not registered", "IDS_NOTREGISTERED"));
     imgTLS = new QLabel(this);
     imgTLS->setObjectName("imgTLS");
     imgTLS->setPixmap(QIcon(":/icons/tls.svg").pixmap(16, 16));
@@ -134,6 +136,7 @@ void TMainForm::buildConfigPages() {
     // Saving a profile re-applies it: the driver reads the profile file when the device opens.
     connect(ConfigPages, &profiles::ui::TConfigPages::CloseAllRequested, this, [this] {
         CloseAll();
+        RefreshReportSecrets(); // the saved profile may hold a new password
         // The new profile's neighbours and presence states are not known yet.
         lvNeighbours->clear();
         if (stores::TPhoneBook* book = Phone->PhoneBook())
@@ -194,6 +197,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        RetranslateTexts();
     if (event->type() != QEvent::WindowStateChange)
         return;
     auto* change = static_cast<QWindowStateChangeEvent*>(event);

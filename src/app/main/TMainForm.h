@@ -5,7 +5,9 @@
 // Everything here runs on the main (GUI) thread; other threads reach it only by posting TMessageEvents.
 #pragma once
 
+#include "CCallwright.h"
 #include "DebugLog.h"
+#include "ErrorReport.h"
 #include "ItemStore.h"
 #include "MainSettings.h"
 #include "Phone.h"
@@ -14,12 +16,15 @@
 #include <QEvent>
 #include <QIcon>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -58,10 +63,11 @@ class InstanceChannel;
 class PowerWatch;
 class TCallRows;
 class TDesktopAlert;
+class TExceptionDialog;
 class TPasswordPrompt;
 class TStatisticsPage;
 
-class TMainForm : public QMainWindow, private phone::TPhoneEvents {
+class TMainForm : public QMainWindow, private phone::TPhoneEvents, private automation::TCallwrightHost {
     Q_OBJECT
 public:
     // debugLog: the log that holds the start-up line since process start; a new one when empty.
@@ -109,12 +115,12 @@ public:
     // Closes the desktop alert of the call; true when one was open.
     bool CloseAlert(uint32_t handle);
     // Makes the call the current one and selects its row.
-    void SelectCall(uint32_t handle);
+    void SelectCall(uint32_t handle) override;
     // The tray icon shows the missed-call picture (until the window is looked at again).
     bool MissedCallMarks() const;
 
 public slots:
-    void btConnectClick();
+    void btConnectClick() override;
     void btShowPagesClick();
     void mnuCallToURLClick();
     void mnuDebugEnabledClick();
@@ -123,6 +129,7 @@ public slots:
     void mnuShowSystrayIconClick();
     void mnuShowToolbarButtonsClick();
     void mnuHelpClick();
+    void mnuAboutClick();
     void TimerTimer();
 
 signals:
@@ -171,6 +178,9 @@ private:
     int callAreaHeight() const;
     void ShowPage(QWidget* tab, bool shown, bool activate);
     void SetTrayIconVisible(bool shown);
+    void buildTrayMenu();
+    // The texts of the window in the language now in place (on QEvent::LanguageChange).
+    void RetranslateTexts();
     void MinimiseToTray();
     void ShowHelp(int topic);
     std::vector<QAction*> sampleRateItems() const;
@@ -178,6 +188,23 @@ private:
     // Debug page (TMainForm_Log.cpp)
     void StartLogFile();
     void ShowPendingLogLines();
+    void ConnectDebugPage();
+    bool MemoSIPKeyPress(QKeyEvent* key); // true: swallowed
+    void MemoSIPKeyUp(QKeyEvent* key);
+
+    // The automation service (TMainForm_Automation.cpp): published on the session bus, or on the bus
+    // the start-up names.
+    void StartAutomation();
+    void StopAutomation();
+    void SetNumberText(const QString& number) override;
+    int CallRowCount() const override;
+
+    // Error report (TMainForm_ErrorReport.cpp)
+    void StartErrorReport();
+    void StopErrorReport();
+    void RefreshReportSecrets(); // after a profile or the web contacts' password changed
+    void ReportException(std::exception_ptr exception, const char* where); // any thread
+    void ShowErrorReport(const diagnostics::TErrorReport& report);
 
     // Device (TMainForm_Device.cpp)
     void SelectProfileOfProfileFile();
@@ -226,9 +253,9 @@ private:
     // Call commands (TMainForm_Commands.cpp, TMainForm_DialPad.cpp, TMainForm_DragDrop.cpp,
     // TMainForm_Messages.cpp)
     void ConnectCommands();
-    void btDisconnectClick();
+    void btDisconnectClick() override;
     void btRedialClick();
-    void btHoldClick();
+    void btHoldClick() override;
     void btDNDClick(bool on);
     void btAnonymousClick(bool on);
     void btCallWaitingClick(bool off);
@@ -338,6 +365,7 @@ private:
     // reports to them.
     std::unique_ptr<TCallRows> callRows;
     std::unique_ptr<phone::TPhone> Phone;
+    std::unique_ptr<automation::TCCallwright> automationServer; // subscribed to the phone
     // The views of the phone's stores: declared after the phone, so they go first.
     std::unique_ptr<stores::ui::TListGridModel> bookModel;
     std::unique_ptr<stores::ui::TListGridModel> logModel;
@@ -393,6 +421,9 @@ private:
     QLabel* imgEncrypted = nullptr;
     QLabel* lblStatus = nullptr;
     QTimer Timer;
+    std::mutex reportLock; // reportContext: read by reports on any thread
+    diagnostics::TReportContext reportContext;
+    QPointer<TExceptionDialog> errorDialog;
 };
 
 } // namespace mainform

@@ -62,15 +62,15 @@ void TMainForm::RegistrationChanged(const std::string& registration) {
     if (text.contains(" registered")) {
         status = 1;
         icon = ":/icons/led_on.svg";
-        hint = tr("registered");
+        hint = tr("registered", "IDS_REGISTERED");
         shown = withHint(text, "registered", hint);
     } else if (text.contains(" registering")) {
         icon = ":/icons/led_wait.svg";
-        hint = tr("registering");
+        hint = tr("registering", "IDS_REGISTERING");
         shown = withHint(text, "registering", hint);
     } else {
         icon = ":/icons/led_off.svg";
-        hint = tr("not registered");
+        hint = tr("not registered", "IDS_NOTREGISTERED");
         shown = withHint(text, "register failed", hint);
         failureColour = text.contains('<') && text.contains('>');
     }
@@ -118,7 +118,9 @@ void TMainForm::TlsStatusChanged(const std::string& text) {
     imgTLS->setVisible(tls);
     imgTLS->setFixedWidth(tls ? 20 : 0);
     imgTLS->setProperty("ImageIndex", text == "1" ? 17 : text == "2" ? 18 : -1);
-    imgTLS->setToolTip(text == "1" ? "TLS" : text == "2" ? "TLS: " + tr("no valid domain") : QString());
+    imgTLS->setToolTip(text == "1"   ? "TLS"
+                       : text == "2" ? "TLS: " + tr("no valid domain", "IDS_NO_VALID_DOMAIN")
+                                     : QString());
 }
 
 void TMainForm::MessageReceived(const std::string& Name, const std::string& Number, const std::string& Msg) {
@@ -140,7 +142,8 @@ void TMainForm::MessageReceived(const std::string& Name, const std::string& Numb
 void TMainForm::MessageWaiting(int count, const std::string& ControllingNumber) {
     LED_MWI->setPixmap(QIcon(count != 0 ? ":/icons/led_on.svg" : ":/icons/led_off.svg").pixmap(16, 16));
     LED_MWI->setProperty("Status", count != 0 ? 1 : 0);
-    LED_MWI->setToolTip(tr("Mailbox") + ": " + QString::number(count) + " " + tr("new messages"));
+    LED_MWI->setToolTip(tr("Mailbox", "IDS_MAILBOX") + ": " + QString::number(count) + " " +
+                        tr("new messages", "IDS_MWI"));
     // The number a click on the LED dials.
     if (!ControllingNumber.empty())
         LED_MWI->setProperty("HelpKeyword", QString::fromStdString(ControllingNumber));
@@ -175,7 +178,7 @@ void TMainForm::NeighbourChanged(uint32_t TTL, const std::string& URI, const std
 void TMainForm::DriverError(int) {
     const QString fatal = QString::fromStdString(Phone->Capi().FatalMessage());
     LED->setPixmap(QIcon(":/icons/led_wait.svg").pixmap(16, 16));
-    LED->setToolTip(tr("registering"));
+    LED->setToolTip(tr("registering", "IDS_REGISTERING"));
     if (!fatal.isEmpty()) {
         // Not modal: the driver goes on reporting while the box is up.
         auto* box = new QMessageBox(QMessageBox::Critical, tr("External DLL exception"), fatal,

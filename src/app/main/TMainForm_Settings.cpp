@@ -3,15 +3,20 @@
 // pages, languages, help).
 #include "TMainForm.h"
 
+#include "AboutBox.h"
 #include "ConfigPages.h"
 #include "DebugLog.h"
+#include "Languages.h"
+#include "TFCapi20.h"
 #include "WindowRules.h"
 #include "ui_TMainForm.h"
 
 #include <QActionGroup>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -43,6 +48,7 @@ void TMainForm::connectSettingsCommands() {
     connect(ui->mnuDebug, &QAction::triggered, this, &TMainForm::mnuDebugClick);
     connect(ui->mnuMessage, &QAction::triggered, this, &TMainForm::mnuMessageClick);
     connect(ui->mnuHelp, &QAction::triggered, this, &TMainForm::mnuHelpClick);
+    connect(ui->mnuAbout, &QAction::triggered, this, &TMainForm::mnuAboutClick);
     // F1 asks for the topic of what the window shows, the menu for the general one.
     auto* pageHelp = new QShortcut(QKeySequence::HelpContents, this);
     connect(pageHelp, &QShortcut::activated, this, [this] {
@@ -91,6 +97,13 @@ void TMainForm::BuildLanguageMenu() {
     SetLanguage(app::DefaultLanguage());
 }
 
+void TMainForm::RetranslateTexts() {
+    ui->retranslateUi(this);
+    setWindowTitle(ProgramName);
+    if (auto* show = findChild<QAction*>("mnuTrayShow"))
+        show->setText(tr("&Show"));
+}
+
 int TMainForm::LanguageCount() const {
     return int(languageItems->actions().size());
 }
@@ -100,7 +113,8 @@ bool TMainForm::SetLanguage(int language) {
         return false;
     Settings.Language = language;
     languageItems->actions().at(language - 1)->setChecked(true);
-    // The texts follow once translations are shipped; the number already selects the help topics.
+    // The widgets follow through QEvent::LanguageChange.
+    ApplyTranslation(language, startup.ResourcesFolder);
     return true;
 }
 
@@ -240,6 +254,7 @@ void TMainForm::mnuDebugEnabledClick() {
     bool on = ui->mnuDebugEnabled->isChecked();
     Settings.DebugEnabled = on;
     DebugLog->SetDebugEnabled(on);
+    Phone->SetDriverTraces(on);
     if (!on)
         ShowPage(ui->TabDebug, false, false);
     ui->mnuDebug->setEnabled(on);
@@ -272,6 +287,31 @@ void TMainForm::mnuShowToolbarButtonsClick() {
         button->setMinimumWidth(31);
         button->setToolButtonStyle(captions ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
     }
+}
+
+void TMainForm::buildTrayMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName("popupTray");
+    QAction* show = menu->addAction(tr("&Show"));
+    show->setObjectName("mnuTrayShow");
+    connect(show, &QAction::triggered, this, &TMainForm::RestoreAndRaise);
+    // The window's own items: their states (do not disturb) stay the same in both menus.
+    menu->addActions({ui->mnuConnect, ui->mnuDisconnect, ui->mnuDND});
+    menu->addSeparator();
+    menu->addAction(ui->mnuExit);
+    TrayIcon->setContextMenu(menu);
+}
+
+void TMainForm::mnuAboutClick() {
+    QString driver;
+    if (Phone->Capi().DeviceOpened())
+        driver = QString::fromStdString(Phone->Capi().GetManufacturer() + " " + Phone->Capi().GetVersion());
+    auto* about = new QMessageBox(QMessageBox::NoIcon, tr("About %1").arg(ProgramName), AboutText(driver),
+                                  QMessageBox::Ok, this);
+    about->setObjectName("AboutBox");
+    about->setIconPixmap(windowIcon().pixmap(64, 64));
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    about->open();
 }
 
 void TMainForm::mnuHelpClick() {

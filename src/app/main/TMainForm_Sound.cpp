@@ -19,6 +19,15 @@ void TMainForm::CreateCallList() {
 }
 
 void TMainForm::StatusChanged(const std::string& text) {
+    // The phone words the device's states in English; these are its texts.
+    static const char* const states[] = {QT_TR_NOOP("opening device..."), QT_TR_NOOP("SIP mode active"),
+                                         QT_TR_NOOP("CAPI mode active"), QT_TR_NOOP("error opening device")};
+    for (const char* state : states) {
+        if (text == state) {
+            SetStatusText(tr(state));
+            return;
+        }
+    }
     SetStatusText(QString::fromStdString(text));
 }
 

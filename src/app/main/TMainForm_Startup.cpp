@@ -2,6 +2,7 @@
 // destruction, the hand-over from a second start, dial-from-text and restore-and-raise.
 #include "TMainForm.h"
 
+#include "AboutBox.h"
 #include "CallLinks.h"
 #include "CloseQuestion.h"
 #include "ConfigPages.h"
@@ -27,9 +28,9 @@ void TMainForm::FormActivate() {
 // before the device reads the profile file, the device before a call link is dialled).
 void TMainForm::runFirstActivation() {
     const QString baseName = QString::fromStdString(startup.BaseName);
-    // The caption is what a second start looks for: from here on it may hand over.
-    TrayIcon->setToolTip(baseName);
-    setWindowTitle(baseName);
+    // The application's name, not the program file's: a renamed copy still says what it is.
+    TrayIcon->setToolTip(ProgramName);
+    setWindowTitle(ProgramName);
     QApplication::setApplicationName(baseName);
     channel = std::make_unique<InstanceChannel>(this);
     // Without the channel a second start cannot hand over its call link: say so in the log.
@@ -39,6 +40,8 @@ void TMainForm::runFirstActivation() {
     BuildLanguageMenu();
     LoadMainSettings();
     StartLogFile();
+    // Reports from here on show in the window; the last run's fatal error is offered now.
+    StartErrorReport();
     // Configuration wizard: without a profile file, or when asked for.
     if (WizardWanted())
         emit WizardRequested();
@@ -65,6 +68,8 @@ void TMainForm::runFirstActivation() {
     BuildWebContactsPage();
     BuildForwardingPage();
     FillNumberBox();
+    // Clients may drive the calls from here on, and hear the registration the device opening starts.
+    StartAutomation();
     // Device, and its closing and re-opening around standby.
     OpenDevice();
     StartPowerWatch();
@@ -101,7 +106,8 @@ void TMainForm::resetOverlayIcons() {
 bool TMainForm::FormClose() {
     if (!Settings.CloseDontAskAgain && !systemShutdown) {
         bool dontAskAgain = Settings.CloseDontAskAgain;
-        bool yes = AskWithDontAskAgain(this, tr("Do you really want to close Callwright?"), dontAskAgain);
+        bool yes = AskWithDontAskAgain(
+            this, tr("Do you really want to close Callwright?", "IDS_CLOSE_APPLICATION"), dontAskAgain);
         Settings.CloseDontAskAgain = dontAskAgain;
         if (!yes)
             return false;
@@ -110,7 +116,9 @@ bool TMainForm::FormClose() {
     // may be there to answer.
     if (ui->mnuAutoAnswer->isChecked() && !Settings.SaveAutoAnswerDontAskAgain && !systemShutdown) {
         bool dontAskAgain = Settings.SaveAutoAnswerDontAskAgain;
-        if (!AskWithDontAskAgain(this, tr("Keep auto answer switched on for the next start?"), dontAskAgain))
+        if (!AskWithDontAskAgain(
+                this, tr("Keep auto answer switched on for the next start?", "IDS_SAVE_AUTOANSWER"),
+                dontAskAgain))
             ui->mnuAutoAnswer->setChecked(false);
         Settings.SaveAutoAnswerDontAskAgain = dontAskAgain;
     }
@@ -130,6 +138,8 @@ void TMainForm::FormDestroy() {
     if (!firstActivation)
         SaveMainSettings();
     CloseAll();
+    StopAutomation();
+    StopErrorReport();
     channel.reset();
 }
 

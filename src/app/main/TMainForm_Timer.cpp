@@ -56,7 +56,7 @@ void TMainForm::ShowCurrentCallSecurity() {
         imgEncrypted->setVisible(s.Encrypted);
         // Without a call the picture keeps showing the registration's transport.
         imgTLS->setProperty("ImageIndex", s.TlsState == 1 ? 18 : 17);
-        imgTLS->setToolTip(s.TlsState == 1 ? "TLS: " + tr("no valid domain") : "TLS");
+        imgTLS->setToolTip(s.TlsState == 1 ? "TLS: " + tr("no valid domain", "IDS_NO_VALID_DOMAIN") : "TLS");
         imgTLS->setVisible(s.TlsState != 0);
     } else {
         imgEncrypted->setVisible(false);

@@ -87,16 +87,23 @@ void TMainForm::btGCSyncClick() {
 }
 
 void TMainForm::WebContactsStatus(int status) {
-    static const char* const texts[] = {"",
-                                        QT_TR_NOOP("Authenticating..."),
-                                        QT_TR_NOOP("Authenticated"),
-                                        QT_TR_NOOP("Authentication failed"),
-                                        QT_TR_NOOP("Loading contacts..."),
-                                        QT_TR_NOOP("Converting contacts..."),
-                                        QT_TR_NOOP("Contacts loaded"),
-                                        QT_TR_NOOP("Loading the contacts failed")};
+    // Each with the identifier of its text as the translators' note.
+    struct TText {
+        const char* source;
+        const char* identifier;
+    };
+    static const TText texts[] = {
+        {"", ""},
+        QT_TRANSLATE_NOOP3("TMainForm", "Authenticating...", "IDS_GSTATUS_AUTHENTICATING"),
+        QT_TRANSLATE_NOOP3("TMainForm", "Authenticated", "IDS_GSTATUS_AUTHENTICATED"),
+        QT_TRANSLATE_NOOP3("TMainForm", "Authentication failed", "IDS_GSTATUS_AUTHENTICATION_FAILED"),
+        QT_TRANSLATE_NOOP3("TMainForm", "Loading contacts...", "IDS_GSTATUS_CONTACTS_LOADING"),
+        QT_TRANSLATE_NOOP3("TMainForm", "Converting contacts...", "IDS_GSTATUS_CONTACTS_CONVERTING"),
+        QT_TRANSLATE_NOOP3("TMainForm", "Contacts loaded", "IDS_GSTATUS_CONTACTS_LOADED"),
+        QT_TRANSLATE_NOOP3("TMainForm", "Loading the contacts failed", "IDS_GSTATUS_CONTACTS_FAILED")};
     if (status >= 0 && status < int(std::size(texts)))
-        lblGContactStatus->setText(tr(texts[status]));
+        lblGContactStatus->setText(status == 0 ? QString()
+                                               : tr(texts[status].source, texts[status].identifier));
 }
 
 void TMainForm::WebContactsSynced() {

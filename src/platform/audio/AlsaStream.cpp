@@ -1,6 +1,8 @@
 // ALSA PCM transfers on the stream's thread, with recovery from under- and overruns.
 #include "AlsaStream.h"
 
+#include "EscapedException.h"
+
 #include <pthread.h>
 
 #include <algorithm>
@@ -47,7 +49,7 @@ std::unique_ptr<AlsaStream> AlsaStream::Create(Direction direction, const std::s
         return nullptr;
     if (direction == Direction::Capture && snd_pcm_start(s->pcm) < 0)
         return nullptr;
-    s->worker = std::thread([raw = s.get()] { raw->run(); });
+    s->worker = std::thread([raw = s.get()] { platform::RunThreadBody("ALSA", [raw] { raw->run(); }); });
     return s;
 }
 

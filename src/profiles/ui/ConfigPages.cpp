@@ -181,7 +181,8 @@ bool TConfigPages::RenameProfile(const QString& name) {
         // Not modal, so the pages stay usable while the message is up.
         auto* message = new QMessageBox(QMessageBox::Warning, tr("Rename profile"),
                                         tr("The profile could not be renamed: a profile of that name exists "
-                                           "or the name is reserved."),
+                                           "or the name is reserved.",
+                                           "IDS_RENAME_FAILED"),
                                         QMessageBox::Ok, this);
         message->setObjectName("IDS_RENAME_FAILED");
         message->setAttribute(Qt::WA_DeleteOnClose);
@@ -246,6 +247,18 @@ void TConfigPages::SetConfigRights(const TConfigRights& rights) {
         if (page)
             setShownInTabs(page, rights.ServerPages);
     setShownInTabs(this, rights.ConfigTab);
+}
+
+void TConfigPages::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    bar->retranslateUi(this);
+    account->retranslateUi(accountPage);
+    server->retranslateUi(serverPage);
+    network->retranslateUi(networkPage);
+    codec->retranslateUi(codecPage);
+    certificate->retranslateUi(certificatePage);
 }
 
 } // namespace profiles::ui

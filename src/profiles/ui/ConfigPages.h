@@ -98,6 +98,10 @@ signals:
     // A profile is on the pages; its Mailbox is the number the message-waiting LED dials.
     void ProfileLoaded(const profiles::TProfile& profile);
 
+protected:
+    // The pages' texts in the language now in place.
+    void changeEvent(QEvent* event) override;
+
 private:
     void connectCommands();
     void fillBoxes(const TProfileList& list, bool rebuild);
