@@ -1365,10 +1365,16 @@
 <context>
     <name>profiles::ui::TConfigPages</name>
     <message>
-        <location filename="../src/profiles/ui/ConfigPages.cpp" line="+113"/>
+        <location filename="../src/profiles/ui/ConfigPages.cpp" line="+121"/>
+        <location line="+1"/>
         <location filename="../src/profiles/ui/ConfigPages_Profile.cpp" line="+62"/>
         <source>%1 ms</source>
         <translation>%1 ms</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1 db</source>
+        <translation>%1 db</translation>
     </message>
     <message>
         <location line="+69"/>

@@ -41,6 +41,7 @@ TKorvexAccount LoadKorvexAccount() {
         account.messageWaiting = profile->MWI;
         account.mailbox = profile->Mailbox;
         account.musicOnHold = profile->MOH;
+        account.voice = {profile->EchoTail, profile->Denoise_in, profile->NoiseSuppress_in, profile->AGC_in};
         account.localPort = profile->LocalPort;
         account.registerOn = profile->Register;
         account.registerPeriod = profile->RegisterPeriod;

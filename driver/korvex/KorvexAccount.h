@@ -1,6 +1,8 @@
 // The SIP account and the SIP behaviour settings the driver takes from the selected profile.
 #pragma once
 
+#include "EchoCanceller.h"
+
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@ struct TKorvexAccount {
     bool messageWaiting = true; // subscribe to the mailbox's state once registered
     std::string mailbox;        // the mailbox's number when the server names none
     bool musicOnHold = true;    // a call held here hears music, else silence
+    TVoiceSettings voice;       // what is done to the program's speech before it is sent
     std::string error;          // non-empty: the profile could not be used, and why
 
     // The AOR domain: Realm, else the gateway host without port.

@@ -169,6 +169,7 @@ void TSipEngine::teardown() {
     tmr_cancel(&clock);
     tmr_cancel(&exitTimer);
     calls.clear();
+    cancellers.clear();
     retired.clear();
     stopSubscriptions();
     registration = static_cast<struct sipreg*>(mem_deref(registration));
@@ -235,6 +236,7 @@ void TSipEngine::beginShutdown() {
     // Dropping the sessions, the subscriptions and the registration sends BYE/CANCEL, un-SUBSCRIBE
     // and the un-REGISTER; the stack calls exitHandler once those transactions are done.
     calls.clear();
+    cancellers.clear();
     retired.clear();
     stopSubscriptions();
     registration = static_cast<struct sipreg*>(mem_deref(registration));
@@ -490,13 +492,17 @@ void TSipEngine::SendSpeech(std::uint16_t plci, const std::uint8_t* bytes, std::
     TSipCall* call = find(plci);
     if (!call)
         return;
-    if (!conference.On()) {
-        call->Media().SendSpeech(bytes, size);
-        return;
-    }
-    std::vector<std::uint8_t> speech(bytes, bytes + size);
+    std::vector<std::uint8_t> speech(bytes, bytes + size - size % 2);
+    canceller(plci).Clean(reinterpret_cast<std::int16_t*>(speech.data()), speech.size() / 2);
     conference.AddOthers(plci, speech);
     call->Media().SendSpeech(speech.data(), speech.size());
+}
+
+TEchoCanceller& TSipEngine::canceller(std::uint16_t plci) {
+    auto& made = cancellers[plci];
+    if (!made || made->Rate() != appRate)
+        made = std::make_unique<TEchoCanceller>(account.voice, appRate);
+    return *made;
 }
 
 void TSipEngine::DropSpeechBlock(std::uint16_t plci) {
@@ -533,7 +539,10 @@ void TSipEngine::Finish(std::uint16_t plci, std::uint16_t code, const std::strin
                         std::uint8_t cause) {
     events.CallEnded(plci, code, phrase, cause);
     // Freed after the libre handler that got here has returned.
-    Post([this, plci] { calls.erase(plci); });
+    Post([this, plci] {
+        calls.erase(plci);
+        cancellers.erase(plci);
+    });
 }
 
 void TSipEngine::SetAppRate(std::uint32_t rate) {
@@ -575,6 +584,7 @@ void TSipEngine::clockTick() {
     conference.Mix(blocks);
     const bool anyActive = !blocks.empty() || music;
     for (const auto& [plci, block] : blocks) {
+        canceller(plci).Played(reinterpret_cast<const std::int16_t*>(block.data()), block.size() / 2);
         events.SpeechBlock(plci, block);
         TSipCall* call = find(plci);
         if (second) {

@@ -157,6 +157,9 @@ private:
     std::map<std::uint16_t, std::unique_ptr<TSipCall>> calls;
     TForwardingTable forwarding;
     TConference conference;
+    // Per call, made at the first speech: the echo of what the program played taken out of its speech.
+    std::map<std::uint16_t, std::unique_ptr<TEchoCanceller>> cancellers;
+    TEchoCanceller& canceller(std::uint16_t plci);
     THoldMusic holdMusic;
     std::vector<std::int16_t> musicBlock;
     std::vector<std::unique_ptr<TTransfer>> retired;

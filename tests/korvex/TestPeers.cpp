@@ -99,6 +99,10 @@ profiles::TProfile MakeProfile(const std::string& user, const std::string& passw
     p.Register = kamailioPort != 0;
     p.RegisterPeriod = 300;
     p.Codecs = profiles::ParseCodecs("8,0,9,107");
+    // The tests speak in steady tones, not speech: an echo canceller would take a tone that comes back
+    // (an echoing peer) for its own echo, and noise suppression would fade a steady one.
+    p.EchoTail = 0;
+    p.Denoise_in = false;
     return p;
 }
 

@@ -10,10 +10,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
@@ -270,6 +272,15 @@ TEST_F(ConfigPagesTest, CheckBoxesEnableTheirDependentControls) {
     for (const char* dependent :
          {"edtRegisterPeriod", "cbMWI", "cbSAVP", "cbZRTPMasquerade", "cbLoadWindowsCA"})
         EXPECT_FALSE(Child<QWidget>(dependent)->isEnabled()) << dependent;
+}
+
+TEST_F(ConfigPagesTest, EchoTailMovesInWholeStepsAndShowsItsValue) {
+    pages->Store().LoadProfileList();
+    auto* tail = Child<QSlider>("tbEchoTail");
+    tail->setValue(37);
+    EXPECT_EQ(tail->value(), 30);
+    EXPECT_EQ(Child<QLabel>("lblEchoTailValue")->text(), "30 ms");
+    EXPECT_EQ(tail->toolTip(), "30 ms");
 }
 
 TEST_F(ConfigPagesTest, RightsDisableProfileChoiceAndServerFieldsAndHidePages) {

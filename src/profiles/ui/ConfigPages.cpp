@@ -20,6 +20,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace profiles::ui {
@@ -109,8 +111,19 @@ void TConfigPages::connectCommands() {
         connect(box, &QCheckBox::toggled, this, &TConfigPages::updateDependentControls);
     connect(codec->btUp, &QPushButton::clicked, this, [this] { moveCodec(-1); });
     connect(codec->btDown, &QPushButton::clicked, this, [this] { moveCodec(+1); });
-    connect(codec->tbEchoTail, &QSlider::valueChanged, this,
-            [this](int value) { codec->lblEchoTailValue->setText(tr("%1 ms").arg(value)); });
+    connect(codec->tbEchoTail, &QSlider::valueChanged, this, [this](int value) {
+        // The tail moves in whole steps: a position between two is taken down to the lower one.
+        const int snapped = value - value % std::max(codec->tbEchoTail->singleStep(), 1);
+        if (snapped != value) {
+            codec->tbEchoTail->setValue(snapped);
+            return;
+        }
+        codec->lblEchoTailValue->setText(tr("%1 ms").arg(value));
+        codec->tbEchoTail->setToolTip(tr("%1 ms").arg(value));
+    });
+    for (QSlider* bar : {codec->tbNoiseSuppress_in, codec->tbNoiseSuppress_out})
+        connect(bar, &QSlider::valueChanged, this,
+                [bar](int value) { bar->setToolTip(tr("%1 db").arg(value)); });
     connect(certificate->btServerCertificate, &QToolButton::clicked, this,
             &TConfigPages::btServerCertificateClick);
     connect(certificate->btServerKey, &QToolButton::clicked, this, &TConfigPages::btServerKeyClick);
