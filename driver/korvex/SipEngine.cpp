@@ -613,6 +613,32 @@ bool TSipEngine::requestHandler(const struct sip_msg* msg, void* arg) {
 }
 
 bool TSipEngine::onRequest(const struct sip_msg* msg) {
+    // Without Via or CSeq no answer can be routed or matched: dropped. Without From, To or Call-ID, or
+    // with one of them twice (a second From could pass for the caller past a proxy that checks the
+    // first), the request is refused before anything takes it.
+    if (sip_msg_hdr_count(msg, SIP_HDR_VIA) == 0 || sip_msg_hdr_count(msg, SIP_HDR_CSEQ) != 1)
+        return true;
+    for (const auto id : {SIP_HDR_FROM, SIP_HDR_TO, SIP_HDR_CALL_ID})
+        if (sip_msg_hdr_count(msg, id) != 1) {
+            sip_reply(sip, msg, 400, "Bad Request - Missing or Repeated Header");
+            return true;
+        }
+    // No extension is required of us that we have: a request that requires one is refused with the
+    // list of what it asked for (ACK and CANCEL cannot be refused).
+    if (sip_msg_hdr(msg, SIP_HDR_REQUIRE) && pl_strcmp(&msg->met, "ACK") && pl_strcmp(&msg->met, "CANCEL")) {
+        std::string required;
+        sip_msg_hdr_apply(
+            msg, true, SIP_HDR_REQUIRE,
+            [](const struct sip_hdr* hdr, const struct sip_msg*, void* arg) {
+                auto& all = *static_cast<std::string*>(arg);
+                all += (all.empty() ? "" : ", ") + BoundedText(hdr->val, 256);
+                return false;
+            },
+            &required);
+        sip_replyf(sip, msg, 420, "Bad Extension", "Unsupported: %s\r\nContent-Length: 0\r\n\r\n",
+                   required.c_str());
+        return true;
+    }
     // Fields the driver copies or shows are bounded; a request that breaks the bounds is refused.
     if (!FitsLimit(msg->ruri) || !FitsLimit(msg->from.auri) || !FitsLimit(msg->to.auri) ||
         !FitsLimit(msg->from.dname, 128)) {

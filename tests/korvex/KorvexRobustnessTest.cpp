@@ -99,6 +99,32 @@ INSTANTIATE_TEST_SUITE_P(
         TBadRequest{"ByeForNoCall", "BYE", "", "", "", 481}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(KorvexRobustness, HeadersThatNameTheRequestAreThereOnceAndNothingIsRequiredOfUs) {
+    Open(MakeProfile("alice", "alicepw", 0), true);
+    const auto without = [](std::string text, const std::string& header) {
+        const std::size_t at = text.find("\r\n" + header + ":");
+        return text.erase(at + 2, text.find("\r\n", at + 2) - at);
+    };
+    const auto with = [](std::string text, const std::string& lines) {
+        return text.insert(text.find("Max-Forwards:"), lines);
+    };
+    int serial = 2000;
+    const TBadRequest options{"", "OPTIONS", "", "", "", 0}, invite{"", "INVITE", "", "", "", 0};
+    const std::pair<std::string, int> cases[] = {
+        {without(Request(options, ++serial), "Via"), 0}, // no way back: dropped
+        {without(Request(options, ++serial), "CSeq"), 0},
+        {without(Request(options, ++serial), "From"), 400},
+        {without(Request(invite, ++serial), "To"), 400},
+        {without(Request(options, ++serial), "Call-ID"), 400},
+        {with(Request(invite, ++serial), "From: <sip:boss@127.0.0.1>;tag=b\r\n"), 400},
+        {with(Request(invite, ++serial), "Require: 100rel, timer\r\n"), 420},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(Exchange(text), expected) << text;
+    EXPECT_EQ(Exchange(Request({"ping", "OPTIONS", "", "", "", 200}, ++serial)), 200);
+    EXPECT_FALSE(client->WaitFor(CapiCmd::Connect, CapiSub::Ind, std::chrono::milliseconds(200)));
+}
+
 TEST_F(KorvexRobustness, OverlongFieldsAndGarbage) {
     Open(MakeProfile("alice", "alicepw", 0), true);
     TBadRequest invite{"", "INVITE", "", "", "", 0};
