@@ -228,6 +228,7 @@ private:
     void btDisconnectClick();
     void btRedialClick();
     void btHoldClick();
+    void mnuCallRecordClick();
     void btDNDClick(bool on);
     void btAnonymousClick(bool on);
     void btCallWaitingClick(bool off);
