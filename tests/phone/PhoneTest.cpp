@@ -677,7 +677,9 @@ TEST_F(PhoneCallsTest, RecordingTheCurrentCallTogglesAndTheCallLogKeepsItsFile) 
     ASSERT_TRUE(stored) << "finished when stopped";
     EXPECT_EQ(stored->FileFormat().nChannels, 2);
 
-    // Recording again makes a new file; the call log gets the last one.
+    // Recording again makes a new file, in the stored save format; the call log gets the last one.
+    settings.SaveFormat = 2;
+    phone->ApplySoundDevices();
     ASSERT_TRUE(phone->ToggleRecording("Home: Office?"));
     const std::string second = call->RecordFile();
     EXPECT_NE(second, first);
@@ -686,5 +688,7 @@ TEST_F(PhoneCallsTest, RecordingTheCurrentCallTogglesAndTheCallLogKeepsItsFile) 
     auto& log = phone->CallLog()->Items();
     ASSERT_EQ(log.ItemCount(), 1);
     EXPECT_EQ(log.GetColumn(0, stores::TCallLog::RecordFile), second);
-    EXPECT_TRUE(audio::TDSWaveFileStream::OpenRead(second)) << "finished when the call went";
+    stored = audio::TDSWaveFileStream::OpenRead(second);
+    ASSERT_TRUE(stored) << "finished when the call went";
+    EXPECT_EQ(stored->FileFormat().wFormatTag, audio::WAVE_FORMAT_MPEGLAYER3);
 }
