@@ -192,6 +192,8 @@ public:
     // Starts recording the current call into a new file of the profile's recording folder, or stops
     // it when it records: whether the call records now (false without a call).
     bool ToggleRecording(const std::string& profileName);
+    // Whether the current call records (false without a call).
+    bool CurrentCallRecording();
     // With calls the file replaces the microphone; without, the ring-tone player plays it. False when it
     // cannot be played.
     bool PlayFile(const std::string& fileName);

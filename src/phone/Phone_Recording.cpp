@@ -36,4 +36,9 @@ bool TPhone::ToggleRecording(const std::string& profileName) {
     return call->Recording();
 }
 
+bool TPhone::CurrentCallRecording() {
+    calls::TCallRef current = callList ? callList->ActiveCall() : calls::TCallRef{};
+    return current && current->Recording();
+}
+
 } // namespace phone

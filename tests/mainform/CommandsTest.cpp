@@ -317,6 +317,16 @@ TEST_F(CommandsTest, RecordCallsIsTickedOnlyWhileTheCurrentCallRecords) {
     EXPECT_EQ(recordings.entryList(QDir::Files).size(), 1);
     item->trigger();
     EXPECT_FALSE(item->isChecked());
+
+    // The tick follows the current call: recording, then gone.
+    item->trigger();
+    item->setChecked(false);
+    form->TimerTimer();
+    EXPECT_TRUE(item->isChecked());
+    Clear(0x101);
+    ASSERT_TRUE(WaitForRows({}));
+    form->TimerTimer();
+    EXPECT_FALSE(item->isChecked());
 }
 
 TEST_F(CommandsTest, ShortMessagesAcceptedRefusedAndIntoACall) {
