@@ -1155,7 +1155,7 @@
     </message>
     <message>
         <location line="-59"/>
-        <location filename="../src/app/main/TMainForm_Timer.cpp" line="+59"/>
+        <location filename="../src/app/main/TMainForm_Timer.cpp" line="+61"/>
         <source>no valid domain</source>
         <comment>IDS_NO_VALID_DOMAIN</comment>
         <translation>keine gültige Domäne</translation>

@@ -98,6 +98,9 @@ void TMainSettings::Load(const platform::IniFile& ini, const TSortColumnCounts& 
     SampleRate = ini.ReadInteger(kSound, "SampleRate", SampleRate);
     if (std::find(SampleRates.begin(), SampleRates.end(), SampleRate) == SampleRates.end())
         SampleRate = 8000;
+    SaveFormat = ini.ReadInteger(kSound, "SaveFormat", SaveFormat);
+    if (SaveFormat < 0 || SaveFormat > 2)
+        SaveFormat = 0;
 
     readBool("DebugEnabled", DebugEnabled);
     DebugEnabled = DebugEnabled && !HideAllConfig;
@@ -177,6 +180,7 @@ void TMainSettings::Save(platform::IniFile& ini) const {
     ini.WriteBool(kSound, "WASAPIIn", WASAPIIn);
     ini.WriteBool(kSound, "WASAPIOut", WASAPIOut);
     ini.WriteInteger(kSound, "SampleRate", SampleRate);
+    ini.WriteInteger(kSound, "SaveFormat", SaveFormat);
 
     writeBool("DebugEnabled", DebugEnabled);
     writeBool("DebugToFile", DebugToFile);

@@ -72,6 +72,7 @@ struct TMainSettings {
     bool WASAPIIn = true;
     bool WASAPIOut = true;
     int SampleRate = 16000;
+    int SaveFormat = 0; // how calls are recorded: 0 PCM, 1 ADPCM, 2 MP3 (no control of its own)
 
     // The rest of section Main.
     bool DebugEnabled = true;

@@ -2,6 +2,7 @@
 #include "WaveStreamFactory.h"
 
 #include "ConversionStream.h"
+#include "Mp3WaveFile.h"
 #include "ThreadStream.h"
 #include "WaveFileStream.h"
 
@@ -23,6 +24,13 @@ TWaveFormatEx merge(const TDSWaveFormat& target, const TWaveFormatEx& base) {
     return f;
 }
 
+// MPEG layer-3 goes to LAME; every other format to libsndfile.
+std::unique_ptr<TDSStream> createFile(const std::string& fileName, const TWaveFormatEx& format) {
+    if (format.wFormatTag == WAVE_FORMAT_MPEGLAYER3)
+        return TDSMp3WaveFile::OpenWrite(fileName, format);
+    return TDSWaveFileStream::OpenWrite(fileName, format);
+}
+
 TWaveFormatEx pcm(uint16_t channels, uint32_t rate, uint16_t bits) {
     TDSWaveFormat f;
     f.SetTag(WAVE_FORMAT_PCM);
@@ -30,6 +38,27 @@ TWaveFormatEx pcm(uint16_t channels, uint32_t rate, uint16_t bits) {
     f.SetRate(rate);
     f.SetBits(bits);
     return *f.Completed();
+}
+constexpr uint16_t Mp3RetryBits = 16;
+
+TDSWaveFormat targetOf(TSaveFormat format, uint16_t mp3Setting, uint16_t pcmBits) {
+    TDSWaveFormat target;
+    switch (format) {
+    case TSaveFormat::PCM:
+        target.SetTag(WAVE_FORMAT_PCM);
+        if (pcmBits != 0)
+            target.SetBits(pcmBits);
+        break;
+    case TSaveFormat::ADPCM:
+        target.SetTag(WAVE_FORMAT_ADPCM);
+        target.SetBits(4);
+        break;
+    case TSaveFormat::MP3:
+        target.SetTag(WAVE_FORMAT_MPEGLAYER3);
+        target.SetBits(mp3Setting);
+        break;
+    }
+    return target;
 }
 } // namespace
 
@@ -64,7 +93,7 @@ std::unique_ptr<TDSStream> OpenWaveWriter(const TDSWaveStreamFactory& factory, c
     if (source.wFormatTag != WAVE_FORMAT_PCM)
         return nullptr;
     TWaveFormatEx fileFormat = factory.TargetFormat.IsEmpty() ? source : merge(factory.TargetFormat, source);
-    auto file = TDSWaveFileStream::OpenWrite(fileName, fileFormat);
+    auto file = createFile(fileName, fileFormat);
     if (!file)
         return nullptr;
     // The file takes PCM of its own channels and rate; bits as the encoder wants them.
@@ -81,6 +110,21 @@ std::unique_ptr<TDSStream> OpenWaveWriter(const TDSWaveStreamFactory& factory, c
             std::move(top), TDSThreadStream::Direction::Writing,
             uint32_t(uint64_t(source.nAvgBytesPerSec) * factory.ThreadBufferMs / 1000));
     return top;
+}
+
+TSaveWriter OpenSaveWriter(const std::string& fileName, const TWaveFormatEx& source, TSaveFormat format,
+                           uint16_t& mp3Setting, uint16_t pcmBits) {
+    TDSWaveStreamFactory factory;
+    factory.Threaded = true;
+    for (;;) {
+        factory.TargetFormat = targetOf(format, mp3Setting, pcmBits);
+        if (auto stream = OpenWaveWriter(factory, fileName, source); stream || format == TSaveFormat::PCM)
+            return {std::move(stream), format};
+        if (format == TSaveFormat::MP3 && mp3Setting == 0)
+            mp3Setting = Mp3RetryBits;
+        else
+            format = TSaveFormat::PCM;
+    }
 }
 
 } // namespace audio

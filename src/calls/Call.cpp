@@ -3,6 +3,7 @@
 #include "ThreadRole.h"
 
 #include "CallList.h"
+#include "CallRecorder.h"
 #include "TextUtil.h"
 
 #include <algorithm>
@@ -44,6 +45,7 @@ TCall::TCall(TCallList* list)
 }
 
 TCall::~TCall() {
+    StopRecording();
     live.fetch_sub(1);
 }
 
@@ -261,6 +263,8 @@ void TCall::SendSpeech(const void* samples, uint32_t bytes) {
     const uint32_t h = Handle();
     if (!driver || h <= 0xFFFF)
         return;
+    if (recording.load())
+        recorder->Record(audio::TRecordChannel::Right, samples, bytes);
     if (driver->LinearPCMData()) {
         driver->SendData(h, samples, uint16_t(std::min<uint32_t>(bytes, 0xFFFF)));
         return;
@@ -274,8 +278,48 @@ void TCall::SendSpeech(const void* samples, uint32_t bytes) {
 
 void TCall::ReceiveSpeech(const void* samples, uint32_t bytes) {
     CW_ASSERT_THREAD(platform::CapiReceiveThread, platform::WaveOutThread, platform::MainThread);
+    if (recording.load())
+        recordReceived(samples, bytes);
     if (owner && owner->PlayReceived(samples, bytes))
         ReportOverrun();
+}
+
+void TCall::recordReceived(const void* samples, uint32_t bytes) {
+    ICallDriver* driver = capi;
+    if (!driver)
+        return;
+    if (driver->LinearPCMData()) {
+        recorder->Record(audio::TRecordChannel::Left, samples, bytes);
+        return;
+    }
+    // The driver's companded bytes: the file holds linear samples on both sides.
+    std::array<int16_t, 2048> linear;
+    const uint32_t n = std::min<uint32_t>(bytes, linear.size());
+    driver->DecodeSamples(static_cast<const uint8_t*>(samples), linear.data(), n);
+    recorder->Record(audio::TRecordChannel::Left, linear.data(), n * 2);
+}
+
+void TCall::StartRecording(const std::string& fileName, audio::TSamples samples, audio::TSaveFormat format,
+                           audio::TBits bits) {
+    StopRecording();
+    if (!recorder) {
+        if (!capi)
+            return;
+        recorder = std::make_unique<audio::TCallRecorder>();
+    }
+    recorder->Samples = samples;
+    recorder->Bits = bits;
+    recorder->SaveFormat = format;
+    // Published after the recorder exists: the speech threads look at the flag first.
+    recording.store(recorder->Start(fileName));
+    if (recording.load())
+        recordFile = fileName;
+}
+
+void TCall::StopRecording() {
+    if (!recording.exchange(false))
+        return;
+    recorder->Stop();
 }
 
 void TCall::RequestSpeech() {

@@ -3,12 +3,18 @@
 #pragma once
 
 #include "CallDriver.h"
+#include "WaveFormat.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
+
+namespace audio {
+class TCallRecorder;
+}
 
 namespace calls {
 
@@ -28,7 +34,7 @@ enum TCallState : uint8_t {
 // Threads: everything on the main thread except SendSpeech (wave input thread), ReceiveSpeech (CAPI
 // receive thread; wave output thread for requested silence; main thread on release), RequestSpeech (wave
 // output thread), and AddRef/Release (any thread). The call has no lock: the list's lock and the reference
-// count keep it alive while it is used.
+// count keep it alive while it is used; the recorder has a lock of its own.
 class TCall {
 public:
     // A new call with one reference, which the creator owns.
@@ -82,6 +88,12 @@ public:
     void RequestSpeech();
     void ReportOverrun();
 
+    // Recording into a two-channel wave file: received speech left, sent speech right. Start stops a
+    // running recording first; Recording tells whether the file could be created.
+    void StartRecording(const std::string& fileName, audio::TSamples samples, audio::TSaveFormat format,
+                        audio::TBits bits);
+    void StopRecording();
+
     // Texts for the call log and the call row.
     uint32_t DurationSeconds() const;
     std::string DurationText() const;
@@ -111,9 +123,11 @@ public:
     uint32_t StartTick() const { return startTick; }
     uint32_t EndTick() const { return endTick; }
     std::chrono::system_clock::time_point StartTime() const { return startTime; }
-    // Recording is not part of this library yet: no call records.
-    bool Recording() const { return false; }
+    bool Recording() const { return recording.load(); }
+    // The file of the last recording started; kept after it stopped, for the call log.
     const std::string& RecordFile() const { return recordFile; }
+    // Made by the first recording; null before.
+    audio::TCallRecorder* Recorder() const { return recorder.get(); }
     const TCallStatistics& Statistics() const { return statistics; }
     int32_t ReceivedRate() const { return receivedRate; }
     int32_t SentRate() const { return sentRate; }
@@ -128,6 +142,7 @@ private:
     ~TCall();
     void refresh();
     void requestB3();
+    void recordReceived(const void* samples, uint32_t bytes);
 
     static std::atomic<int> live;
 
@@ -151,6 +166,9 @@ private:
     bool HoldRequested = false;
     bool Held = false;
     bool RemoteHeld = false;
+    // Kept until the call is freed once made: the speech threads use it without the call's lock.
+    std::unique_ptr<audio::TCallRecorder> recorder;
+    std::atomic<bool> recording{false};
     std::string recordFile;
     TCallStatistics statistics;
     int32_t receivedRate = 0;

@@ -213,6 +213,11 @@ public:
     // Keeps an accepted password in the selected profile (scrambled by the profile file); false when
     // the file could not be written.
     bool SavePassword(const std::string& password);
+    // Starts recording the current call into a new file of the profile's recording folder, or stops
+    // it when it records: whether the call records now (false without a call).
+    bool ToggleRecording(const std::string& profileName);
+    // Whether the current call records (false without a call).
+    bool CurrentCallRecording();
     // With calls the file replaces the microphone; without, the ring-tone player plays it. False when it
     // cannot be played.
     bool PlayFile(const std::string& fileName);

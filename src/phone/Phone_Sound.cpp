@@ -53,6 +53,7 @@ void TPhone::ApplySoundDevices() {
         // An empty or vanished name means the default device.
         engine->SelectDeviceByName(*choice.second);
     }
+    waveOut->SetSaveFormat(audio::TSaveFormat(settings.SaveFormat));
 }
 
 void TPhone::CloseSoundDevices() {

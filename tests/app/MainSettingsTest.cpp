@@ -92,7 +92,8 @@ std::vector<KeyValue> freshFile() {
                                         {"Sound", "DirectSoundOut", "1"},
                                         {"Sound", "WASAPIIn", "1"},
                                         {"Sound", "WASAPIOut", "1"},
-                                        {"Sound", "SampleRate", "16000"}};
+                                        {"Sound", "SampleRate", "16000"},
+                                        {"Sound", "SaveFormat", "0"}};
     main.insert(main.end(), rest.begin(), rest.end());
     return main;
 }
@@ -172,6 +173,8 @@ TEST_F(MainSettingsTest, CorrectionsOnLoad) {
         {"[Sound]\nSampleRate=44100", sampleRate, 44100},
         {"[Sound]\nSampleRate=11025", sampleRate, 11025},
         {"[Sound]\nSampleRate=fast", sampleRate, 16000}, // not a number: the default
+        {"[Sound]\nSaveFormat=2", [](auto& s) { return s.SaveFormat; }, 2},
+        {"[Sound]\nSaveFormat=3", [](auto& s) { return s.SaveFormat; }, 0},
         {"[Main]\nProfilesSort=7", [](auto& s) { return s.ProfilesSort; }, 2},
         {"[Main]\nProfilesSort=-3", [](auto& s) { return s.ProfilesSort; }, 0},
         {"[Main]\nProfilesSort=1", [](auto& s) { return s.ProfilesSort; }, 1},
@@ -260,7 +263,7 @@ TEST_F(MainSettingsTest, RoundTripOfEveryWrittenKey) {
     s.RegisterRequestRecipient = false;
     s.WaveIn = "Mic (USB)", s.WaveOut = "Speakers: Front";
     s.DirectSoundIn = false, s.DirectSoundOut = false, s.WASAPIIn = false, s.WASAPIOut = false;
-    s.SampleRate = 48000;
+    s.SampleRate = 48000, s.SaveFormat = 2;
     s.DebugEnabled = false, s.DebugToFile = true;
     for (int i = 0; i < 16; ++i)
         s.Numbers.push_back("+49 30 " + std::to_string(1000 + i));

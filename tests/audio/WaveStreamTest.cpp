@@ -1,4 +1,4 @@
-// Wave files and conversions: PCM and ADPCM round trips, format completion, resampling, the copy thread.
+// Wave files and conversions: PCM, ADPCM and MP3 round trips, format completion, resampling, the copy thread.
 #include "ConversionStream.h"
 #include "TFWaveO.h"
 #include "Tone.h"
@@ -77,10 +77,10 @@ TEST_F(WaveFiles, PcmRoundTripKeepsEveryByteAndCountsFrames) {
     EXPECT_EQ(audiotest::Samples(bytes.data(), bytes.size()), tone);
 }
 
-TEST_F(WaveFiles, AdpcmRoundTripsKeepTheTone) {
-    for (const uint16_t tag : {WAVE_FORMAT_ADPCM, WAVE_FORMAT_IMA_ADPCM}) {
+TEST_F(WaveFiles, CompressedRoundTripsKeepTheTone) {
+    for (const uint16_t tag : {WAVE_FORMAT_ADPCM, WAVE_FORMAT_IMA_ADPCM, WAVE_FORMAT_MPEGLAYER3}) {
         SCOPED_TRACE(tag);
-        const std::string file = path(tag == WAVE_FORMAT_ADPCM ? "ms.wav" : "ima.wav");
+        const std::string file = path((std::to_string(tag) + ".wav").c_str());
         const auto tone = Tone(16000, 1000, 0.5, 16000);
         {
             // Only the tag and the bits: channels and rate come from the source.
@@ -101,7 +101,10 @@ TEST_F(WaveFiles, AdpcmRoundTripsKeepTheTone) {
         TDSWaveStreamFactory factory;
         auto reader = OpenWaveReader(factory, file);
         ASSERT_TRUE(reader);
-        const auto samples = audiotest::Samples(readAll(*reader).data(), 32000);
+        const auto all = readAll(*reader);
+        ASSERT_GE(all.size(), 32000u);
+        // Measured past the lead-in that an MP3 encoder puts before the first sample.
+        const auto samples = audiotest::Samples(all.data() + 4000, 28000);
         EXPECT_GE(reader->Format().Fact.Frames, 16000u);
         EXPECT_NEAR(audiotest::ZeroCrossingFrequency(samples, 16000), 1000, 2);
         EXPECT_NEAR(audiotest::Rms(samples), 0.3536, 0.02);
@@ -204,33 +207,18 @@ TEST_F(WaveFiles, ThreadedWriterConvertsAndFinishesTheFileOnFree) {
                 1);
 }
 
-TEST_F(WaveFiles, SaveToFileFallsBackToPcmWhenMp3CannotBeWritten) {
-    if (TDSWaveFileStream::CanWrite(WAVE_FORMAT_MPEGLAYER3))
-        GTEST_SKIP() << "this system writes MP3 wave files";
-    std::mutex logLock; // trace lines come from the engine thread too, up to its end in ~TWaveO
-    std::vector<std::string> log;
+TEST_F(WaveFiles, SaveToFileWritesMp3AndAFileThatCannotBeMadeClearsTheProperty) {
     TWaveO wave;
-    wave.OnAppTrace = [&](uint32_t, const std::string& line) {
-        std::lock_guard lock(logLock);
-        log.push_back(line);
-    };
     wave.SetBits(TBits::_16);
     wave.SetSaveFormat(TSaveFormat::MP3);
     wave.SetSaveToFile(path("saved.wav"));
     EXPECT_EQ(wave.SaveToFile(), path("saved.wav"));
     EXPECT_TRUE(wave.IsOpen()); // a running save counts as open
     wave.SetSaveToFile("");
-    {
-        std::lock_guard lock(logLock);
-        bool fellBack = false;
-        for (const auto& line : log)
-            fellBack |= line.find("MP3 writing is not available here, saving as PCM") != std::string::npos;
-        EXPECT_TRUE(fellBack);
-    }
     auto stored = TDSWaveFileStream::OpenRead(path("saved.wav"));
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->FileFormat().wFormatTag, WAVE_FORMAT_PCM);
-    // A file that cannot be created clears the property.
+    EXPECT_EQ(stored->FileFormat().wFormatTag, WAVE_FORMAT_MPEGLAYER3);
+
     wave.SetSaveFormat(TSaveFormat::PCM);
     wave.SetSaveToFile(path("no/such/folder.wav"));
     EXPECT_EQ(wave.SaveToFile(), "");

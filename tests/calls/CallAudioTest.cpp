@@ -1,11 +1,13 @@
 // Whole calls through the audio pump on the test PulseAudio server: the devices open with the B3
 // connection, the microphone's tone leaves in DATA_B3_REQ blocks, received blocks are heard on the
 // speaker, the devices close two ticks after the last B3 connection; two calls, the speaker queue
-// watch, and every sample rate of the frame table.
+// watch, every sample rate of the frame table, and a recorded call in each save format.
 #include "AudioPump.h"
 #include "CallsFixture.h"
 #include "PulseTestServer.h"
 #include "Tone.h"
+#include "WaveFileStream.h"
+#include "WaveStreamFactory.h"
 
 #include <deque>
 #include <set>
@@ -236,6 +238,51 @@ TEST_F(CallAudioTest, TwoCallsMicrophoneToBothOnlyTheActiveHeard) {
     std::remove(played.c_str());
     HangUp(second);
     EXPECT_EQ(pump.OutputCloseCountdown(), 2);
+}
+
+TEST_F(CallAudioTest, RecordingHoldsTheRemoteToneLeftAndTheMicrophoneRightInEverySaveFormat) {
+    const uint32_t plci = ConnectedCall("200");
+    const uint32_t ncci = 0x10000 | plci;
+    list.SelectCall(plci);
+    ASSERT_TRUE(DispatchUntil([&] { return openedNotices.size() == 2; }));
+    const struct {
+        audio::TSaveFormat format;
+        uint16_t tag;
+    } cases[] = {{audio::TSaveFormat::PCM, audio::WAVE_FORMAT_PCM},
+                 {audio::TSaveFormat::ADPCM, audio::WAVE_FORMAT_ADPCM},
+                 {audio::TSaveFormat::MP3, audio::WAVE_FORMAT_MPEGLAYER3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const std::string file = testing::TempDir() + "calls-recorded-" + std::to_string(c.tag) + ".wav";
+        std::remove(file.c_str());
+        TCallRef call = list.FindCall(plci);
+        call->StartRecording(file, audio::TSamples::_8kHz, c.format, audio::TBits::_16);
+        ASSERT_TRUE(call->Recording());
+
+        // Two seconds of the remote's 1000 Hz while the source's 440 Hz goes out, and at least as
+        // much of the microphone however slowly a loaded machine captures it.
+        const size_t sentBefore = SentCount(ncci);
+        Receive({{ncci, 1000}}, 100);
+        ASSERT_TRUE(DispatchUntil([&] { return SentCount(ncci) >= sentBefore + 100; }, 60s));
+        call->StopRecording();
+
+        auto stored = audio::TDSWaveFileStream::OpenRead(file);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->FileFormat().wFormatTag, c.tag);
+        EXPECT_EQ(stored->FileFormat().nChannels, 2);
+        auto reader = audio::OpenWaveReader(audio::TDSWaveStreamFactory(), file); // MP3 decoded back
+        ASSERT_TRUE(reader);
+        std::vector<int16_t> frames, chunk(4096);
+        for (int64_t n; (n = reader->Read(chunk.data(), uint32_t(chunk.size() * 2))) > 0;)
+            frames.insert(frames.end(), chunk.begin(), chunk.begin() + n / 2);
+        const auto left = Channel(frames, 2, 0), right = Channel(frames, 2, 1);
+        EXPECT_GT(WindowsWithTone(left, 8000, 1000), 0.8);
+        EXPECT_LT(WindowsWithTone(left, 8000, 440), 0.05);
+        EXPECT_GT(WindowsWithTone(right, 8000, 440), 0.8);
+        EXPECT_LT(WindowsWithTone(right, 8000, 1000), 0.05);
+        std::remove(file.c_str());
+    }
+    HangUp(plci);
 }
 
 // The SIP stack's driver is asked for speech when the speaker runs short and told when it piles up.

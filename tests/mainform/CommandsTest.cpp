@@ -1,9 +1,11 @@
 // The user's call commands in the main window against the scripted driver: dialling from the number
 // box, a picked line and a call link; the number box's history, filter and dial-pad pop-ups; hang-up
-// as backspace; dropped text and rows; the feature switches; and the messages page in both directions.
+// as backspace; dropped text and rows; the feature switches; recording the current call; and the messages
+// page in both directions.
 #include "CallEventsFixture.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -281,6 +283,37 @@ TEST_F(CommandsTest, FeatureSwitchesFollowTheirButtons) {
     EXPECT_FALSE(Child<QToolButton>(form.get(), "btHold")->isEnabled());
     form->btConferenceClick();
     EXPECT_FALSE(Child<QToolButton>(form.get(), "btConference")->isChecked());
+}
+
+TEST_F(CommandsTest, RecordCallsIsTickedOnlyWhileTheCurrentCallRecords) {
+    Open();
+    auto* item = Child<QAction>(form.get(), "mnuCallRecord");
+    item->trigger();
+    EXPECT_FALSE(item->isChecked()) << "no call to record";
+
+    box->setEditText("030");
+    form->btConnectClick();
+    ASSERT_TRUE(WaitForRows({"030"}));
+    Active(0x101);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return lvCalls->topLevelItem(0)->data(0, StateImageRole).toInt() == 3; }));
+    item->trigger();
+    EXPECT_TRUE(item->isChecked());
+    // In the selected profile's folder.
+    const QDir recordings(QString::fromStdString(folder("data") + "recording/Home"));
+    EXPECT_EQ(recordings.entryList(QDir::Files).size(), 1);
+    item->trigger();
+    EXPECT_FALSE(item->isChecked());
+
+    // The tick follows the current call: recording, then gone.
+    item->trigger();
+    item->setChecked(false);
+    form->TimerTimer();
+    EXPECT_TRUE(item->isChecked());
+    Clear(0x101);
+    ASSERT_TRUE(WaitForRows({}));
+    form->TimerTimer();
+    EXPECT_FALSE(item->isChecked());
 }
 
 TEST_F(CommandsTest, ShortMessagesAcceptedRefusedAndIntoACall) {

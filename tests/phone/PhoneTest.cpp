@@ -1,7 +1,7 @@
 // The phone core against the scripted CAPI driver: which driver library the device opening takes and the
 // mode it reports, the start-up requests in their order, re-opening, the hand-over of driver messages to
 // the main thread, close-all, incoming calls refused or rung, auto answer, driver errors, and the
-// connect and hang-up commands.
+// connect and hang-up commands, recording the current call.
 #include "PhoneFixture.h"
 
 #include "CallLog.h"
@@ -10,6 +10,7 @@
 #include "PhoneBook.h"
 #include "ProfileFile.h"
 #include "TFCapi20.h"
+#include "WaveFileStream.h"
 #include "WebContacts.h"
 
 #include <array>
@@ -507,4 +508,43 @@ TEST_F(PhoneCallsTest, DiversionDeflectsRingingCallsToTheSelectedProfilesTargetO
     EXPECT_EQ(Alerted(0x301), 1u);
 
     EXPECT_EQ(phone->ForwardingRows(), (std::vector<phone::TForwardings::TRow>{{"", "Home"}, {"", "Work"}}));
+}
+
+TEST_F(PhoneCallsTest, RecordingTheCurrentCallTogglesAndTheCallLogKeepsItsFile) {
+    phone->CreateStores();
+    EXPECT_FALSE(phone->ToggleRecording("Home: Office?")) << "no call to record";
+    Offer(0x101, "200");
+    ASSERT_TRUE(phone->AcceptCall(0x101, 1, {}));
+    Indicate(scripted::ConnectActiveIndication(++lastNumber, 0x101));
+    Indicate(scripted::ConnectB3ActiveIndication(++lastNumber, 0x10101));
+    phone->SelectCall(0x101);
+    calls::TCallRef call = phone->CurrentCall();
+    ASSERT_TRUE(call);
+
+    ASSERT_TRUE(phone->ToggleRecording("Home: Office?"));
+    EXPECT_TRUE(call->Recording());
+    const std::string first = call->RecordFile();
+    EXPECT_EQ(first.rfind(resources + "recording/Home_ Office_/", 0), 0u) << first;
+    EXPECT_EQ(first.substr(first.size() - 9), "_0000.wav");
+    EXPECT_FALSE(phone->ToggleRecording("Home: Office?"));
+    EXPECT_FALSE(call->Recording());
+    EXPECT_EQ(call->RecordFile(), first) << "kept for the call log";
+    auto stored = audio::TDSWaveFileStream::OpenRead(first);
+    ASSERT_TRUE(stored) << "finished when stopped";
+    EXPECT_EQ(stored->FileFormat().nChannels, 2);
+
+    // Recording again makes a new file, in the stored save format; the call log gets the last one.
+    settings.SaveFormat = 2;
+    phone->ApplySoundDevices();
+    ASSERT_TRUE(phone->ToggleRecording("Home: Office?"));
+    const std::string second = call->RecordFile();
+    EXPECT_NE(second, first);
+    call.reset();
+    Indicate(scripted::DisconnectIndication(++lastNumber, 0x101));
+    auto& log = phone->CallLog()->Items();
+    ASSERT_EQ(log.ItemCount(), 1);
+    EXPECT_EQ(log.GetColumn(0, stores::TCallLog::RecordFile), second);
+    stored = audio::TDSWaveFileStream::OpenRead(second);
+    ASSERT_TRUE(stored) << "finished when the call went";
+    EXPECT_EQ(stored->FileFormat().wFormatTag, audio::WAVE_FORMAT_MPEGLAYER3);
 }

@@ -256,6 +256,7 @@ private:
     void btDisconnectClick() override;
     void btRedialClick();
     void btHoldClick() override;
+    void mnuCallRecordClick();
     void btDNDClick(bool on);
     void btAnonymousClick(bool on);
     void btCallWaitingClick(bool off);

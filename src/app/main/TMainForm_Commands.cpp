@@ -1,5 +1,6 @@
 // TMainForm: the user's call commands: connect (answer or dial), hang up (or backspace), redial, hold,
-// conference, the feature switches, the call-row menu and the registration LED's clicks. Main thread.
+// recording, conference, the feature switches, the call-row menu and the registration LED's clicks.
+// Main thread.
 #include "TMainForm.h"
 
 #include "CallList.h"
@@ -38,6 +39,7 @@ void TMainForm::ConnectCommands() {
     connect(ui->btRedial, &QToolButton::clicked, this, &TMainForm::btRedialClick);
     connect(ui->btHold, &QToolButton::clicked, this, &TMainForm::btHoldClick);
     connect(ui->mnuHold, &QAction::triggered, this, &TMainForm::btHoldClick);
+    connect(ui->mnuCallRecord, &QAction::triggered, this, &TMainForm::mnuCallRecordClick);
     connect(ui->btConference, &QToolButton::clicked, this, &TMainForm::btConferenceClick);
     connect(ui->mnuConference, &QAction::triggered, this, &TMainForm::btConferenceClick);
     connect(ui->btDiversion, &QToolButton::clicked, this, &TMainForm::btDiversionClick);
@@ -137,6 +139,12 @@ void TMainForm::btHoldClick() {
     const bool held = Phone->CurrentCallHeld();
     ui->btHold->setChecked(held);
     ui->mnuHold->setChecked(held);
+}
+
+void TMainForm::mnuCallRecordClick() {
+    // Checked only while the current call really records: without a call, or when the file cannot be
+    // made, the item stays unchecked.
+    ui->mnuCallRecord->setChecked(Phone->ToggleRecording(cbProfiles->currentText().toStdString()));
 }
 
 void TMainForm::btConferenceClick() {

@@ -30,6 +30,8 @@ void TMainForm::TimerTimer() {
         // Deflections, auto answer, the ring repeat and the speech devices' delayed close.
         Phone->Tick();
         ShowCurrentCallSecurity();
+        // Follows the current call: another call selected, or the recorded call gone.
+        ui->mnuCallRecord->setChecked(Phone->CurrentCallRecording());
     }
     if (tickCount % neighbourAgeingTicks == 0)
         AgeNeighbours();
