@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -459,6 +460,9 @@ private:
     uint16_t SendForwardFacility(TForwardOperation operation, const TQuery& query);
     uint16_t SendForwardInfo(TForwardOperation operation, const TQuery& query);
     void AdvanceForwardQueue(TForwardOperation operation);
+    // A supplementary service whose parameter is a handle from the operation counter and some words.
+    uint16_t PutHandledService(uint32_t id, uint16_t function, std::initializer_list<uint16_t> words,
+                               const std::string& title);
     // A confirmation that failed, or the indication, of an operation: the next request goes out.
     void ForwardingAnswered(TForwardOperation operation, uint32_t id);
     void HandleListenConf(TCapiMessage& message);

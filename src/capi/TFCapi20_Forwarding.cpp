@@ -167,21 +167,29 @@ uint16_t TCapi20::SendForwardInfo(TForwardOperation operation, const TQuery& que
     }
 }
 
+uint16_t TCapi20::PutHandledService(uint32_t id, uint16_t function, std::initializer_list<uint16_t> words,
+                                    const std::string& title) {
+    // st{w function; st{dw handle (the operation counter); the words}}
+    TCapiMessage m;
+    const uint32_t parameter = StartFacilityRequest(m, id, SelectorSupplementaryServices);
+    m.AppendWord(function);
+    const uint32_t data = m.OpenStruct();
+    m.AppendDword(NextOperation());
+    for (const uint16_t word : words)
+        m.AppendWord(word);
+    m.CloseStruct(data);
+    m.CloseStruct(parameter);
+    return PutRequest(m, title);
+}
+
 uint16_t TCapi20::ForwardInterrogateNumbers(uint32_t controller) {
     if (!Valid() || applId_ == 0)
         return 1;
     forwardedNumbersPending_ = true;
     forwardedNumbersSince_ = std::chrono::steady_clock::now();
     if (offersForwarding_) {
-        TCapiMessage m;
-        const uint32_t parameter = StartFacilityRequest(m, controller, SelectorSupplementaryServices);
-        m.AppendWord(12);
-        const uint32_t data = m.OpenStruct();
-        m.AppendDword(NextOperation());
-        m.CloseStruct(data);
-        m.CloseStruct(parameter);
-        const uint16_t result =
-            PutRequest(m, "Facility Request (Supplementary Services: Forward - Interrogate Numbers)");
+        const uint16_t result = PutHandledService(
+            controller, 12, {}, "Facility Request (Supplementary Services: Forward - Interrogate Numbers)");
         if (result != 0)
             forwardedNumbersPending_ = false;
         return result;
@@ -229,15 +237,8 @@ void TCapi20::ForwardingTimer(std::chrono::steady_clock::time_point now) {
 uint16_t TCapi20::CcbsDeactivate(uint32_t, uint16_t reference) {
     if (!Valid())
         return 1;
-    TCapiMessage m;
-    const uint32_t parameter = StartFacilityRequest(m, Controller, SelectorSupplementaryServices);
-    m.AppendWord(16);
-    const uint32_t data = m.OpenStruct();
-    m.AppendDword(NextOperation());
-    m.AppendWord(reference);
-    m.CloseStruct(data);
-    m.CloseStruct(parameter);
-    return PutRequest(m, "Facility Request (Supplementary Services: CCBS deactivate)");
+    return PutHandledService(Controller, 16, {reference},
+                             "Facility Request (Supplementary Services: CCBS deactivate)");
 }
 
 uint16_t TCapi20::PowerManagementRequest() {

@@ -42,6 +42,12 @@ protected:
             return 0;
         return plci;
     }
+    // bob called and answered (the PLCI; 0 when that failed) and carol registered, each with its tone.
+    std::uint32_t CallBobWithCarolReady() {
+        const std::uint32_t toBob = CallBob("PCMA", "8,0", 8000);
+        carol = std::make_unique<TBaresip>("carol", KamailioPort(), "carol", "carolpw", "PCMA", 660);
+        return carol->Registered() ? toBob : 0;
+    }
     std::optional<TReceived> WaitSupplementary(std::uint32_t plci, std::uint16_t function) {
         return client->WaitFor([=](const TReceived& m) {
             if (m.command != CapiCmd::Facility || m.subcommand != CapiSub::Ind || (m.id & 0xFFFF) != plci)
@@ -62,7 +68,7 @@ protected:
         const auto param = r.ReadStruct();
         return param.size() >= 5 ? static_cast<std::uint16_t>(param[3] | (param[4] << 8)) : 0xFFFF;
     }
-    std::unique_ptr<TBaresip> bob;
+    std::unique_ptr<TBaresip> bob, carol;
 };
 
 struct TCodecCase {
@@ -127,17 +133,15 @@ TEST_F(KorvexBaresip, HoldAndRetrieve) {
 }
 
 TEST_F(KorvexBaresip, TransferJoinsTheHeldPartyToTheOtherAndEndsBothCalls) {
-    const std::uint32_t toBob = CallBob("PCMA", "8,0", 8000);
-    ASSERT_NE(toBob, 0u) << (bob ? bob->Log() : "");
-    TBaresip carol("carol", KamailioPort(), "carol", "carolpw", "PCMA", 660);
-    ASSERT_TRUE(carol.Registered()) << carol.Log();
+    const std::uint32_t toBob = CallBobWithCarolReady();
+    ASSERT_NE(toBob, 0u) << (bob ? bob->Log() : "") << (carol ? carol->Log() : "");
     client->Facility(toBob, 3, {SsHold, 0, 0});
     ASSERT_TRUE(WaitSupplementary(toBob, SsHold)) << bob->Log();
     const std::uint32_t toCarol = Dial("carol");
     ASSERT_NE(toCarol, 0u);
     ASSERT_TRUE(client->WaitFor([&](const TReceived& m) {
         return m.command == CapiCmd::ConnectActive && m.subcommand == CapiSub::Ind && m.id == toCarol;
-    })) << carol.Log();
+    })) << carol->Log();
 
     // ECT on the active call, naming the held one.
     client->Facility(
@@ -147,7 +151,7 @@ TEST_F(KorvexBaresip, TransferJoinsTheHeldPartyToTheOtherAndEndsBothCalls) {
     ASSERT_TRUE(confirmed);
     EXPECT_EQ(SsInfo(*confirmed, true), 0);
     auto result = WaitSupplementary(toCarol, SsTransfer);
-    ASSERT_TRUE(result) << Trace() << bob->Log() << carol.Log();
+    ASSERT_TRUE(result) << Trace() << bob->Log() << carol->Log();
     EXPECT_EQ(SsInfo(*result, false), 0) << Trace();
     EXPECT_TRUE(WaitDisconnect(toBob));
     EXPECT_TRUE(WaitDisconnect(toCarol));
@@ -156,7 +160,7 @@ TEST_F(KorvexBaresip, TransferJoinsTheHeldPartyToTheOtherAndEndsBothCalls) {
     std::this_thread::sleep_for(std::chrono::seconds(2));
     bob->Command("hangup");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    for (auto [peer, tone] : {std::pair{bob.get(), 660.0}, std::pair{&carol, 440.0}}) {
+    for (auto [peer, tone] : {std::pair{bob.get(), 660.0}, std::pair{carol.get(), 440.0}}) {
         std::uint32_t rate = 0;
         const auto heard = peer->Heard(rate);
         ASSERT_GT(heard.size(), rate / 2) << peer->Log();
@@ -167,10 +171,8 @@ TEST_F(KorvexBaresip, TransferJoinsTheHeldPartyToTheOtherAndEndsBothCalls) {
 }
 
 TEST_F(KorvexBaresip, AnsweredCallIsPassedOnByReferral) {
-    const std::uint32_t toBob = CallBob("PCMA", "8,0", 8000);
-    ASSERT_NE(toBob, 0u) << (bob ? bob->Log() : "");
-    TBaresip carol("carol", KamailioPort(), "carol", "carolpw", "PCMA", 660);
-    ASSERT_TRUE(carol.Registered()) << carol.Log();
+    const std::uint32_t toBob = CallBobWithCarolReady();
+    ASSERT_NE(toBob, 0u) << (bob ? bob->Log() : "") << (carol ? carol->Log() : "");
     // Held first, as the program does, then deflected: w presentation; st number; st subaddress.
     client->Facility(toBob, 3, {SsHold, 0, 0});
     ASSERT_TRUE(WaitSupplementary(toBob, SsHold)) << bob->Log();
@@ -184,16 +186,14 @@ TEST_F(KorvexBaresip, AnsweredCallIsPassedOnByReferral) {
     bob->Command("hangup");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     std::uint32_t rate = 0;
-    const auto heard = carol.Heard(rate);
-    ASSERT_GT(heard.size(), rate / 2) << carol.Log();
+    const auto heard = carol->Heard(rate);
+    ASSERT_GT(heard.size(), rate / 2) << carol->Log();
     EXPECT_GT(ToneLevel(lastOf(heard, 0, rate / 2), 440, rate), 0.1) << "carol talks to bob now";
 }
 
 TEST_F(KorvexBaresip, ConferenceLetsEveryPartyHearTheOthersUntilItEnds) {
-    const std::uint32_t toBob = CallBob("PCMA", "8,0", 8000);
-    ASSERT_NE(toBob, 0u) << (bob ? bob->Log() : "");
-    TBaresip carol("carol", KamailioPort(), "carol", "carolpw", "PCMA", 660);
-    ASSERT_TRUE(carol.Registered()) << carol.Log();
+    const std::uint32_t toBob = CallBobWithCarolReady();
+    ASSERT_NE(toBob, 0u) << (bob ? bob->Log() : "") << (carol ? carol->Log() : "");
     const auto conference = [&](std::uint16_t function) {
         client->Facility(0, 3, {static_cast<std::uint8_t>(function), 0, 4, 0, 0, 0, 0});
         auto done = WaitSupplementary(0, function);
@@ -207,7 +207,7 @@ TEST_F(KorvexBaresip, ConferenceLetsEveryPartyHearTheOthersUntilItEnds) {
     ASSERT_NE(toCarol, 0u);
     ASSERT_TRUE(client->WaitFor([&](const TReceived& m) {
         return m.command == CapiCmd::ConnectActive && m.subcommand == CapiSub::Ind && m.id == toCarol;
-    })) << carol.Log();
+    })) << carol->Log();
     const std::uint32_t carolNcci = StartSpeech(toCarol);
 
     std::size_t before = client->Speech(bobNcci).size();
@@ -227,7 +227,7 @@ TEST_F(KorvexBaresip, ConferenceLetsEveryPartyHearTheOthersUntilItEnds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     // Each party heard us throughout, the other party only while the conference lasted.
-    for (auto [peer, other] : {std::pair{bob.get(), 660.0}, std::pair{&carol, 440.0}}) {
+    for (auto [peer, other] : {std::pair{bob.get(), 660.0}, std::pair{carol.get(), 440.0}}) {
         std::uint32_t rate = 0;
         const auto heard = peer->Heard(rate);
         ASSERT_GT(heard.size(), 3 * rate) << peer->Log();

@@ -35,6 +35,15 @@ protected:
         box = Child<QComboBox>(form.get(), "cbNumber");
     }
     void Click(const char* button) { Child<QToolButton>(form.get(), button)->click(); }
+    // Dials 030 from the box and connects the call (PLCI 0x101): its row shows it connected.
+    void DialConnected() {
+        box->setEditText("030");
+        form->btConnectClick();
+        ASSERT_TRUE(WaitForRows({"030"}));
+        Active(0x101);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return lvCalls->topLevelItem(0)->data(0, StateImageRole).toInt() == 3; }));
+    }
 
     struct TDialled {
         std::string Called, Calling;
@@ -291,12 +300,7 @@ TEST_F(CommandsTest, RecordCallsIsTickedOnlyWhileTheCurrentCallRecords) {
     item->trigger();
     EXPECT_FALSE(item->isChecked()) << "no call to record";
 
-    box->setEditText("030");
-    form->btConnectClick();
-    ASSERT_TRUE(WaitForRows({"030"}));
-    Active(0x101);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return lvCalls->topLevelItem(0)->data(0, StateImageRole).toInt() == 3; }));
+    ASSERT_NO_FATAL_FAILURE(DialConnected());
     item->trigger();
     EXPECT_TRUE(item->isChecked());
     // In the selected profile's folder.
@@ -398,12 +402,7 @@ TEST_F(CommandsTest, SecondCallWaitsForTheHoldThenTransferRetrieveAndDtmf) {
         Indicate(0x80, Join({Dword(plci), {3, 0}, {5, code, 0, 2, 0, 0}}));
     };
     Open();
-    box->setEditText("030");
-    form->btConnectClick();
-    ASSERT_TRUE(WaitForRows({"030"}));
-    Active(0x101);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return lvCalls->topLevelItem(0)->data(0, StateImageRole).toInt() == 3; }));
+    ASSERT_NO_FATAL_FAILURE(DialConnected());
 
     // A digit in a connected call is a DTMF tone.
     Click("Button5");
