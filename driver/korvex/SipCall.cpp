@@ -379,6 +379,10 @@ void TSipCall::closeHandler(int err, const struct sip_msg* msg, void* arg) {
         call->end(msg->scode, BoundedText(msg->reason, 128), SipCodeToCause(msg->scode));
     } else if (err == ETIMEDOUT) {
         call->end(408, "Request Timeout", SipCodeToCause(408));
+    } else if (err && !call->established) {
+        // The INVITE never got an answer (no route, connection refused, a name that does not resolve):
+        // a failure, reported as the transport's reason, not a normal end.
+        call->end(503, std::strerror(err), SipCodeToCause(503));
     } else {
         call->end(0, "", CauseNormalClearing);
     }

@@ -172,6 +172,23 @@ INSTANTIATE_TEST_SUITE_P(Codes, KorvexFailedCall,
                              return "Sip" + std::to_string(info.param.code) + phrase;
                          });
 
+TEST_F(KorvexCall, UnreachablePeerIsAFailureWithItsReason) {
+    auto profile = MakeProfile("alice", "alicepw", 0);
+    profile.ConnectionType = profiles::TConnectionType::TCP;
+    Open(profile, false);
+    const std::uint32_t plci = Dial("sip:nobody@127.0.0.1:" + std::to_string(FreePort()) + ";transport=tcp");
+    ASSERT_NE(plci, 0u);
+    auto korv = client->WaitKorv(11);
+    ASSERT_TRUE(korv) << Trace();
+    TCapiMessage r = korv->KorvReader();
+    EXPECT_EQ(r.ReadWord(), 503);
+    const auto text = r.ReadStruct();
+    EXPECT_EQ(std::string(text.begin(), text.end()), "Connection refused");
+    auto disconnect = WaitDisconnect(plci);
+    ASSERT_TRUE(disconnect);
+    EXPECT_EQ(disconnect->Reader().ReadWord(), 0x34A9) << "a failure, not normal clearing";
+}
+
 TEST_F(KorvexCall, AnonymousCallHidesTheCaller) {
     StartPeer(ScenarioCopy("uas_fail.xml", ScratchFolder("uas_fail"),
                            {{"[code]", "486"}, {"[phrase]", "Busy Here"}}));
