@@ -182,7 +182,11 @@ uint16_t TCapi20::Register() {
     const auto applIdBytes = littleEndian(std::array<uint32_t, 1>{applId});
     CapiTrace("Register returns", applIdBytes.data(), applIdBytes.size());
     if (result != 0) {
-        AppTrace("Register failed: 0x" + CapiText::Hex(result, 8));
+        // The driver may say why in its own words; they are kept for the caller and the log.
+        ReadFatalText();
+        const std::string reason = FatalMessage();
+        AppTrace("Register failed: 0x" + CapiText::Hex(result, 8) +
+                 (reason.empty() ? "" : " (" + reason + ")"));
         applId_ = 0;
     } else {
         applId_ = applId;

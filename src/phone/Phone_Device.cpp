@@ -14,15 +14,19 @@ bool TPhone::OpenDevice() {
     CW_ASSERT_THREAD(platform::MainThread);
     CloseAll();
     setStatus("opening device...");
-    std::string opened;
+    std::string opened, reason;
     for (const auto& path : DriverCandidates(setup.ResourcesFolder, setup.DriverOverride)) {
         if (capi->OpenDevice(path)) {
             opened = path;
             break;
         }
+        if (const std::string fatal = capi->FatalMessage(); !fatal.empty() && reason.empty())
+            reason = fatal; // the first driver's own words (a SIP port in use, say)
     }
     if (opened.empty()) {
-        setStatus("error opening device");
+        if (!reason.empty())
+            log("Cannot open the device: " + reason);
+        setStatus(reason.empty() ? "error opening device" : "error opening device: " + reason);
         return false;
     }
     setStatus(IsIsdnAdapter(opened) ? "CAPI mode active" : "SIP mode active");

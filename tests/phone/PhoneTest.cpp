@@ -25,6 +25,7 @@ TEST_F(PhoneTest, DriverLibraryCandidatesAndTheModeTheyGive) {
         bool developerBuild;
         const char* status;
         int registrations;
+        const char* fatal = ""; // the driver's own words for its failure
     };
     const Case cases[] = {
         {{"libkorvex.so", "libcapi2032.so"}, true, false, "SIP mode active", 1}, // the SIP driver first
@@ -32,6 +33,12 @@ TEST_F(PhoneTest, DriverLibraryCandidatesAndTheModeTheyGive) {
         {{}, true, true, "SIP mode active", 1}, // a developer's build by its absolute path
         {{"libkorvex.so"}, false, false, "error opening device", 1}, // the adapter is missing
         {{}, true, false, "error opening device", 0},
+        {{"libkorvex.so"},
+         false,
+         false,
+         "error opening device: cannot listen on SIP port 5060: Address already in use",
+         1,
+         "cannot listen on SIP port 5060: Address already in use"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status + std::string(c.developerBuild ? " (developer build)" : ""));
@@ -43,9 +50,10 @@ TEST_F(PhoneTest, DriverLibraryCandidatesAndTheModeTheyGive) {
             PlaceDriverAs(name);
         if (!c.registers)
             driver->SetRegisterResult(0x1008, 0);
+        driver->SetFatalText(c.fatal);
         recorder.Statuses.clear();
         EXPECT_EQ(Phone(c.developerBuild ? scripted::DriverPath() : "").OpenDevice(),
-                  std::string(c.status) != "error opening device");
+                  std::string(c.status).find("error opening device") == std::string::npos);
         EXPECT_EQ(recorder.Statuses, (std::vector<std::string>{"opening device...", c.status}));
         EXPECT_EQ(driver->Calls(scripted::Call::Register), c.registrations);
     }

@@ -23,8 +23,11 @@ void TMainForm::StatusChanged(const std::string& text) {
     static const char* const states[] = {QT_TR_NOOP("opening device..."), QT_TR_NOOP("SIP mode active"),
                                          QT_TR_NOOP("CAPI mode active"), QT_TR_NOOP("error opening device")};
     for (const char* state : states) {
-        if (text == state) {
-            SetStatusText(tr(state));
+        // A state may come with the driver's reason after ": ", which stays as the driver words it.
+        const std::string prefix = state;
+        if (text.compare(0, prefix.size(), prefix) == 0 &&
+            (text.size() == prefix.size() || text.compare(prefix.size(), 2, ": ") == 0)) {
+            SetStatusText(tr(state) + QString::fromStdString(text.substr(prefix.size())));
             return;
         }
     }
