@@ -40,6 +40,7 @@ class QLabel;
 class QMenu;
 class QMouseEvent;
 class QPoint;
+class QProgressBar;
 class QSlider;
 class QSystemTrayIcon;
 class QToolButton;
@@ -325,6 +326,7 @@ private:
     QToolButton* deviceButton(int which) const;
     std::string& storedDeviceName(int which);
     void FillDeviceMenu(int which);
+    void ShowLevels();
     void SelectSoundDevice(int which, QString name);
     void DeviceButtonClick(int which);
     int rateOfItem(const QAction* item) const;
@@ -376,6 +378,9 @@ private:
     QTreeView* lvForward = nullptr;
     // Indexed by direction: 0 speaker, 1 microphone.
     QSlider* volumeBars[2] = {nullptr, nullptr};
+    QProgressBar* levelMeters[2] = {nullptr, nullptr};
+    QTimer levelTimer;
+    static constexpr int levelPeriodMs = 100;
     QMenu* deviceMenus[2] = {nullptr, nullptr};
     bool openMixerOnClick[2] = {false, false}; // a Ctrl+left press: the click opens the sound settings
     bool showingVolume = false;                // the bar follows the device, no change goes back

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QProgressBar>
 #include <QSlider>
 #include <QStandardPaths>
 
@@ -45,6 +46,16 @@ void TMainForm::BuildDeviceControls() {
                 Phone->SetVolume(calls::TAudioDirection(which), uint16_t(value));
         });
 
+        // The level the device carries, next to its volume: a peak meter that falls back over time.
+        auto* meter = new QProgressBar(this);
+        meter->setObjectName(which == calls::AudioInput ? "LevelIn" : "LevelOut");
+        meter->setOrientation(Qt::Vertical);
+        meter->setRange(0, 32768);
+        meter->setTextVisible(false);
+        meter->setFixedSize(6, button->sizeHint().height());
+        ui->layoutToolbar->insertWidget(ui->layoutToolbar->indexOf(bar) + 1, meter);
+        levelMeters[which] = meter;
+
         auto* menu = new QMenu(this);
         menu->setObjectName(which == calls::AudioInput ? "PopupWaveIn" : "PopupWaveOut");
         deviceMenus[which] = menu;
@@ -62,8 +73,19 @@ void TMainForm::BuildDeviceControls() {
         });
         connect(button, &QToolButton::clicked, this, [this, which] { DeviceButtonClick(which); });
     }
+    levelTimer.setInterval(levelPeriodMs);
+    connect(&levelTimer, &QTimer::timeout, this, &TMainForm::ShowLevels);
     auto* rates = sampleRateItems().front()->actionGroup();
     connect(rates, &QActionGroup::triggered, this, &TMainForm::mnuSamplingClick);
+}
+
+void TMainForm::ShowLevels() {
+    calls::TAudioPump* pump = Phone ? Phone->AudioPump() : nullptr;
+    if (!pump)
+        return;
+    pump->ShowLevels = true;
+    levelMeters[calls::AudioInput]->setValue(pump->InputLevel());
+    levelMeters[calls::AudioOutput]->setValue(pump->OutputLevel());
 }
 
 void TMainForm::FillDeviceMenu(int which) {
@@ -120,6 +142,14 @@ void TMainForm::SoundDeviceStateChanged(int which, bool open) {
     deviceButton(which)->setChecked(open);
     if (open)
         ReportSpeechDevices();
+    // The meters move only while a device is open: an idle window does not wake up for them.
+    const bool anyOpen = Phone->DeviceOpen(calls::AudioInput) || Phone->DeviceOpen(calls::AudioOutput);
+    if (anyOpen && !levelTimer.isActive())
+        levelTimer.start();
+    if (!open)
+        levelMeters[which]->setValue(0);
+    if (!anyOpen)
+        levelTimer.stop();
 }
 
 int TMainForm::rateOfItem(const QAction* item) const {
