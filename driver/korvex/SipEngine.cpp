@@ -452,8 +452,8 @@ void TSipEngine::DeliverSpeechNow(std::uint16_t plci) {
     if (!call || !call->Media().Active())
         return;
     std::vector<std::uint8_t> block;
-    call->Media().NextBlock(block);
-    events.SpeechBlock(plci, block);
+    if (call->Media().NextBlock(block))
+        events.SpeechBlock(plci, block);
 }
 
 bool TSipEngine::SendDigits(std::uint16_t plci, const std::string& digits) {
@@ -501,8 +501,8 @@ void TSipEngine::clockTick() {
         if (call->Ended() || !call->Media().Active())
             continue;
         anyActive = true;
-        call->Media().NextBlock(block);
-        events.SpeechBlock(plci, block);
+        if (call->Media().NextBlock(block))
+            events.SpeechBlock(plci, block);
         if (second) {
             events.Statistics(plci, call->Media().Statistics());
             if (call->Established() && !call->RemoteHeld() && call->Media().SilentFor() > RtpTimeoutMs)
