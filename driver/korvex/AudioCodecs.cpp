@@ -1,6 +1,8 @@
-// G.711 from librem, G.722 and the concealment of both from spandsp, Opus (with its own concealment and
-// in-band redundancy) from libopus; speexdsp for the rate conversion.
+// G.711 from librem and G.722 from spandsp, both with the driver's concealment; Opus (with its own
+// concealment and in-band redundancy) from libopus; speexdsp for the rate conversion.
 #include "AudioCodecs.h"
+
+#include "Concealer.h"
 
 #include <opus.h>
 #include <rem_g711.h>
@@ -22,31 +24,10 @@ constexpr std::array<TCodecInfo, 4> codecTable{{
     {CodecOpus, "107", "opus", 48000, 2, 48000, "useinbandfec=1;stereo=0;sprop-stereo=0"},
 }};
 
-// spandsp's concealment for the codecs that have none of their own: it keeps the recent speech,
-// repeats its last pitch period, fading, for a lost frame, and blends the next real frame in.
-class TConcealer {
-public:
-    TConcealer() : state(plc_init(nullptr)) {}
-    ~TConcealer() { plc_free(state); }
-    TConcealer(const TConcealer&) = delete;
-    TConcealer& operator=(const TConcealer&) = delete;
-    void Received(std::vector<std::int16_t>& pcm) {
-        if (state && !pcm.empty())
-            plc_rx(state, pcm.data(), static_cast<int>(pcm.size()));
-    }
-    void Fill(std::size_t samples, std::vector<std::int16_t>& pcm) {
-        pcm.assign(samples, 0);
-        if (state)
-            plc_fillin(state, pcm.data(), static_cast<int>(samples));
-    }
-
-private:
-    plc_state_t* state;
-};
-
 class TG711 final : public TAudioCodec {
 public:
-    TG711(const TCodecInfo& codecInfo, bool aLaw) : TAudioCodec(codecInfo), alaw(aLaw) {}
+    TG711(const TCodecInfo& codecInfo, bool aLaw)
+        : TAudioCodec(codecInfo), alaw(aLaw), concealer(codecInfo.sampleRate) {}
     bool Encode(const std::int16_t* pcm, std::size_t samples, std::vector<std::uint8_t>& out) override {
         out.resize(samples);
         for (std::size_t i = 0; i < samples; ++i)
@@ -74,7 +55,7 @@ class TG722 final : public TAudioCodec {
 public:
     explicit TG722(const TCodecInfo& codecInfo)
         : TAudioCodec(codecInfo), encoder(g722_encode_init(nullptr, 64000, 0)),
-          decoder(g722_decode_init(nullptr, 64000, 0)) {}
+          decoder(g722_decode_init(nullptr, 64000, 0)), concealer(codecInfo.sampleRate) {}
     ~TG722() override {
         g722_encode_free(encoder);
         g722_decode_free(decoder);
@@ -98,9 +79,9 @@ public:
     }
 
 private:
-    TConcealer concealer;
     g722_encode_state_t* encoder;
     g722_decode_state_t* decoder;
+    TConcealer concealer;
 };
 
 class TOpus final : public TAudioCodec {
