@@ -50,7 +50,9 @@ public:
     std::size_t BufferedBytes() const;
 
 private:
-    static constexpr std::size_t History = 150; // transits of the last 3 s of 20 ms packets
+    // Transits of the last 10 s of 20 ms packets: a network that stalls every few seconds keeps its
+    // buffer from one stall to the next.
+    static constexpr std::size_t History = 500;
 
     std::int64_t toMs(std::int64_t timestamp) const;
     std::int64_t neededMs() const;
