@@ -15,6 +15,8 @@ constexpr std::int64_t SafetyMs = 10;
 constexpr std::int64_t ShrinkHysteresisMs = 10;
 // At most one skipped frame in this many: a tenth faster, not a jump.
 constexpr int MinFramesBetweenShrinks = 10;
+// Beyond this many frames of excess delay the buffer shrinks in speech too.
+constexpr std::int64_t UrgentShrinkFrames = 4;
 constexpr std::int64_t MaxDelayMs = 400;
 // Past this many late packets in a row, or a packet this far ahead, the sender's timeline jumped.
 constexpr int LateStreakRestart = 4;
@@ -88,7 +90,7 @@ std::int64_t TJitterBuffer::offsetMs(std::uint64_t nowMs) const {
     return static_cast<std::int64_t>(nowMs) - toMs(nextTs);
 }
 
-TJitterBuffer::TStep TJitterBuffer::Next(std::uint64_t nowMs) {
+TJitterBuffer::TStep TJitterBuffer::Next(std::uint64_t nowMs, bool quiet) {
     lastNow = nowMs;
     if (!started)
         return {};
@@ -96,11 +98,14 @@ TJitterBuffer::TStep TJitterBuffer::Next(std::uint64_t nowMs) {
     ++framesSinceShrink;
     const std::int64_t offset = offsetMs(nowMs);
     const std::int64_t needed = neededMs();
-    if (offset < needed) {
+    const std::int64_t frameMs = toMs(frame);
+    auto it = packets.find(nextTs);
+    // A packet that is there is played even when the delay is short, until a pause or until the
+    // delay falls a whole frame short; a missing one is waited for.
+    if (offset < needed && (it == packets.end() || quiet || offset < needed - frameMs)) {
         ++concealed;
         return {};
     }
-    auto it = packets.find(nextTs);
     nextTs += frame;
     if (it == packets.end()) {
         ++concealed;
@@ -110,7 +115,9 @@ TJitterBuffer::TStep TJitterBuffer::Next(std::uint64_t nowMs) {
         return step;
     }
     TStep step{TAction::Play, &it->second};
-    if (offset > needed + toMs(frame) + ShrinkHysteresisMs && framesSinceShrink >= MinFramesBetweenShrinks) {
+    const std::int64_t excess = offset - needed;
+    if (excess > frameMs + ShrinkHysteresisMs && framesSinceShrink >= MinFramesBetweenShrinks &&
+        (quiet || excess > UrgentShrinkFrames * frameMs)) {
         if (auto after = packets.find(nextTs); after != packets.end()) {
             step.skipped = step.packet;
             step.packet = &after->second;

@@ -1,8 +1,8 @@
 // The adaptive jitter buffer of a call's received speech: packets ordered by RTP timestamp, and for
 // each frame the playout asks for, whether to play a packet, conceal a lost one, or wait. The delay
-// follows the measured lateness of the packets: it grows as soon as packets would come too late, and
-// shrinks one frame at a time, while the network allows, by skipping a frame. Driver thread only;
-// times are milliseconds on any steady clock.
+// follows the measured lateness of the packets: it grows when packets would come too late, and
+// shrinks one frame at a time, while the network allows, by skipping a frame; both in pauses of the
+// speech where it can. Driver thread only; times are milliseconds on any steady clock.
 #pragma once
 
 #include <array>
@@ -34,8 +34,10 @@ public:
 
     void Put(std::uint16_t seq, std::uint32_t timestamp, const std::uint8_t* data, std::size_t size,
              std::uint64_t nowMs);
-    // The next frame's step. The packets it points to stay valid until the next Next or Flush.
-    TStep Next(std::uint64_t nowMs);
+    // The next frame's step. `quiet`: the speech played last was a pause, where a frame more or less
+    // goes unheard; the buffer grows and shrinks there unless the network leaves no time to wait for
+    // one. The packets the step points to stay valid until the next Next or Flush.
+    TStep Next(std::uint64_t nowMs, bool quiet);
     // Forget every packet and the stream's timing (a new source, speech off).
     void Flush();
 

@@ -3,6 +3,7 @@
 #include "Media.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <netinet/in.h>
 #include <strings.h>
@@ -20,6 +21,10 @@ constexpr int MaxBlocksToDrop = 5;
 // blocks swings by a block to and fro, and a buffer that followed each swing would conceal and skip
 // frames all the time. A speaker clock that really drifts soon goes past this.
 constexpr std::int64_t SpeakerSlackMs = 30;
+// A frame 26 dB below the loudest speech of the last seconds, or below -54 dBFS, is a pause.
+constexpr double PauseShare = 0.05;
+constexpr double PauseFloor = 64;
+constexpr double LoudestDecay = 0.99; // per frame: about a third in two seconds
 constexpr std::size_t TxFifoLimitMs = 400;
 constexpr std::uint32_t EventPtimeMs = 20;
 constexpr const char* EventPayloadType = "101";
@@ -141,6 +146,8 @@ void TMedia::SetActive(bool on) {
         rxPrimed = txPrimed = false;
         blocksToDrop = 0;
         playoutStarted = false;
+        quietLast = true;
+        loudest = 0;
         if (jitter)
             jitter->Flush();
     }
@@ -197,7 +204,8 @@ void TMedia::pullFrame() {
         // How far the speech handed out lags the clock: blocks the program dropped or asked early.
         const std::int64_t lag = static_cast<std::int64_t>(now - playoutStartMs) - producedMs;
         speakerLagSeenMs = std::clamp(speakerLagSeenMs, lag - SpeakerSlackMs, lag + SpeakerSlackMs);
-        decodeStep(jitter->Next(now - static_cast<std::uint64_t>(lag - speakerLagSeenMs)), frame);
+        decodeStep(jitter->Next(now - static_cast<std::uint64_t>(lag - speakerLagSeenMs), quietLast), frame);
+        quietLast = isPause(scratch);
         producedMs += static_cast<std::int64_t>(frame * 1000 / info.sampleRate);
     } else {
         scratch.assign(appRate / 50, 0);
@@ -235,6 +243,15 @@ void TMedia::decodeStep(const TJitterBuffer::TStep& step, std::size_t frame) {
         const double in = static_cast<double>(i + 1) / static_cast<double>(fade + 1);
         scratch[i] = static_cast<std::int16_t>(fadeFrom[i] * (1 - in) + scratch[i] * in);
     }
+}
+
+bool TMedia::isPause(const std::vector<std::int16_t>& pcm) {
+    double energy = 0;
+    for (std::int16_t s : pcm)
+        energy += static_cast<double>(s) * s;
+    const double level = pcm.empty() ? 0 : std::sqrt(energy / static_cast<double>(pcm.size()));
+    loudest = std::max(level, loudest * LoudestDecay);
+    return level < std::max(PauseFloor, loudest * PauseShare);
 }
 
 bool TMedia::NextBlock(std::vector<std::uint8_t>& block) {

@@ -71,6 +71,8 @@ private:
     void receive(const struct rtp_header& hdr, struct mbuf* mb);
     void pullFrame();
     void decodeStep(const TJitterBuffer::TStep& step, std::size_t frame);
+    // Whether a decoded frame is a pause in the speech; follows the speech's level.
+    bool isPause(const std::vector<std::int16_t>& pcm);
     void sendFrames();
     void pollEvents();
     void rebuildConverters();
@@ -109,6 +111,8 @@ private:
     std::uint64_t playoutStartMs = 0;
     std::int64_t producedMs = 0;
     std::int64_t speakerLagSeenMs = 0;
+    bool quietLast = true;
+    double loudest = 0;
 };
 
 } // namespace korvex

@@ -35,15 +35,22 @@ private:
 struct TCallRun {
     std::vector<std::int64_t> played; // timestamps played, skipped ones included, in order
     std::size_t skips = 0;
+    std::size_t skipsInSpeech = 0;
     std::size_t concealedAfterStart = 0;
     std::size_t framesAfterStart = 0;
     std::vector<std::uint32_t> delayMs; // the buffer's delay after each second
 };
 
+bool AlwaysQuiet(std::int64_t) {
+    return true;
+}
+
 // `delayMs(k)` is the network delay of packet k in ms, negative when it is lost. The sender's clock
-// runs `senderSpeed` times as fast as the playout's. The timestamps start at `firstTs`.
+// runs `senderSpeed` times as fast as the playout's. The timestamps start at `firstTs`. `quiet(tick)`
+// tells whether the frame played before that tick was a pause.
 TCallRun Simulate(double seconds, const std::function<double(std::int64_t)>& delayMs,
-                  double senderSpeed = 1.0, std::uint32_t firstTs = 1000) {
+                  double senderSpeed = 1.0, std::uint32_t firstTs = 1000,
+                  const std::function<bool(std::int64_t)>& quiet = AlwaysQuiet) {
     TJitterBuffer buffer(Clock);
     std::multimap<double, std::int64_t> arrivals;
     const auto packets = static_cast<std::int64_t>(seconds * 50 * senderSpeed);
@@ -61,11 +68,12 @@ TCallRun Simulate(double seconds, const std::function<double(std::int64_t)>& del
             buffer.Put(static_cast<std::uint16_t>(k), static_cast<std::uint32_t>(firstTs + k * Frame),
                        payload, sizeof payload, static_cast<std::uint64_t>(next->first));
         }
-        const TJitterBuffer::TStep step = buffer.Next(static_cast<std::uint64_t>(now));
+        const TJitterBuffer::TStep step = buffer.Next(static_cast<std::uint64_t>(now), quiet(tick));
         if (step.action == Action::Play) {
             playing = true;
             if (step.skipped) {
                 ++run.skips;
+                run.skipsInSpeech += !quiet(tick);
                 run.played.push_back(step.skipped->timestamp - firstTs);
             }
             run.played.push_back(step.packet->timestamp - firstTs);
@@ -139,6 +147,19 @@ TEST(JitterBuffer, ShrinksBackAfterTheJitterIsGone) {
     EXPECT_EQ(after, 1350u);
 }
 
+// While someone talks, the buffer shrinks in the pauses only (a skipped syllable would be heard), and
+// still comes back down.
+TEST(JitterBuffer, ShrinksInThePausesOfTheSpeech) {
+    TNetwork network(5);
+    const auto pause = [](std::int64_t tick) { return tick % 60 >= 45; }; // 0.9 s of speech, 0.3 s of pause
+    const TCallRun run = Simulate(
+        40, [&](std::int64_t k) { return k < 500 ? network.Uniform() * 60 : 3.0; }, 1.0, 1000, pause);
+    EXPECT_GT(run.skips, 0u);
+    EXPECT_EQ(run.skipsInSpeech, 0u);
+    EXPECT_LE(run.delayMs.back(), 30u);
+    EXPECT_TRUE(StrictlyRising(run.played));
+}
+
 // Ten minutes with the sender's clock 0.3 % off either way: the delay does not grow or run dry, and
 // the difference costs only the frames it must (skipped when the sender is fast, concealed when slow).
 TEST(JitterBuffer, FollowsTheSendersClockOverTenMinutes) {
@@ -182,7 +203,7 @@ TEST(JitterBuffer, FollowsTheTimelineAcrossWrapsAndJumps) {
             const std::int64_t ts = 100000 + k * Frame + (k >= 250 ? jump : 0);
             buffer.Put(static_cast<std::uint16_t>(k), static_cast<std::uint32_t>(ts), payload, 1,
                        static_cast<std::uint64_t>(k * 20 + 3));
-            const auto step = buffer.Next(static_cast<std::uint64_t>(k * 20 + 20));
+            const auto step = buffer.Next(static_cast<std::uint64_t>(k * 20 + 20), true);
             playedAfterJump += k >= 250 && step.action == Action::Play;
         }
         EXPECT_GE(playedAfterJump, 240u);
