@@ -23,7 +23,8 @@ import wave
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from peers import SOURCE, Baresip, Callwright, Processes, Stage, cpu_seconds, rss_mb, wait_for  # noqa: E402
+from peers import Baresip, Callwright, Processes, Stage, cpu_seconds, program_in, rss_mb, wait_for  # noqa: E402
+from quality import correlate  # noqa: E402
 
 RATE = 16000
 SPACING = 1.0  # seconds between chirps: longer than any delay worth measuring
@@ -57,14 +58,6 @@ def chirp_train(path):
 def tone(path, seconds, frequency):
     t = np.arange(int(RATE * seconds)) / RATE
     write_wav(path, 0.3 * np.sin(2 * np.pi * frequency * t))
-
-
-def correlate(signal, template):
-    """Cross-correlation of the signal with the template at every lag (FFT)."""
-    n = len(signal) + len(template)
-    size = 1 << (n - 1).bit_length()
-    spectrum = np.fft.rfft(signal, size) * np.conj(np.fft.rfft(template, size))
-    return np.fft.irfft(spectrum, size)[:len(signal)]
 
 
 def delays_ms(mouth, ear):
@@ -206,10 +199,7 @@ def main():
     parser.add_argument("--cpu-seconds", type=float, default=30)
     parser.add_argument("--keep", action="store_true", help="keep the work folder")
     args = parser.parse_args()
-    build = args.build if os.path.isabs(args.build) else os.path.join(SOURCE, args.build)
-    program = os.path.join(build, "bin", "callwright")
-    if not os.access(program, os.X_OK) or not os.path.exists(os.path.join(build, "bin", "libkorvex.so")):
-        sys.exit(f"no program and driver in {build}/bin (build callwright and korvex first)")
+    program = program_in(args.build)
 
     work = tempfile.mkdtemp(prefix="cw-e2e-bench-")
     os.environ["XDG_RUNTIME_DIR"] = os.path.join(work, "xdg")

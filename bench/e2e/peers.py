@@ -7,6 +7,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import threading
 import time
 
@@ -128,9 +129,11 @@ class Stage:
 
 class Baresip:
     """baresip registered as `user`, answering automatically, speaking from its microphone and playing
-    into its ear sink through ALSA's PulseAudio plugin; events read from ctrl_tcp."""
+    into its ear sink through ALSA's PulseAudio plugin at `rate`, with one codec; events read from
+    ctrl_tcp. With `outbound` (a port on 127.0.0.1) its SIP goes through that proxy."""
 
-    def __init__(self, processes, stage, folder, user, password, mic, ear):
+    def __init__(self, processes, stage, folder, user, password, mic, ear, codec="PCMA", rate=8000,
+                 outbound=None):
         os.makedirs(folder, exist_ok=True)
         self.control_port = free_port()
         rtp = free_port() & ~1
@@ -138,14 +141,15 @@ class Baresip:
             f.write("poll_method epoll\nnet_interface 127.0.0.1\ndns_server 127.0.0.1:53\n"
                     f"sip_listen 127.0.0.1:{free_port()}\n"
                     "audio_player alsa,pulse\naudio_source alsa,pulse\naudio_alert alsa,null\n"
-                    "ausrc_srate 8000\nauplay_srate 8000\nausrc_channels 1\nauplay_channels 1\n"
+                    f"ausrc_srate {rate}\nauplay_srate {rate}\nausrc_channels 1\nauplay_channels 1\n"
                     f"audio_buffer 20-160\nrtp_ports {rtp}-{rtp + 40}\n"
-                    "module_path /usr/lib/baresip/modules\nmodule g711.so\nmodule alsa.so\n"
+                    "module_path /usr/lib/baresip/modules\nmodule g711.so\nmodule g722.so\nmodule alsa.so\n"
                     "module_tmp uuid.so\nmodule_tmp account.so\nmodule_app menu.so\nmodule_app ctrl_tcp.so\n"
                     f"ctrl_tcp_listen 127.0.0.1:{self.control_port}\n")
         with open(os.path.join(folder, "accounts"), "w") as f:
+            route = f';outbound="sip:127.0.0.1:{outbound};lr"' if outbound else ""
             f.write(f"<sip:{user}@127.0.0.1:{stage.port};transport=udp>;auth_pass={password};"
-                    "answermode=auto;regint=300;audio_codecs=PCMA\n")
+                    f"answermode=auto;regint=300;audio_codecs={codec}{route}\n")
         env = dict(stage.env, PULSE_SOURCE=mic, PULSE_SINK=ear)
         self.started = time.monotonic()
         self.process = processes.start(["baresip", "-4", "-f", folder], os.path.join(folder, "baresip.log"),
@@ -208,7 +212,7 @@ class Callwright:
     """A copy of the program in a folder of its own (program and data folder), registered as `user`,
     answering at once, microphone and speaker on the given sinks, the real SIP driver beside it."""
 
-    def __init__(self, processes, stage, program, folder, user, password, mic, ear):
+    def __init__(self, processes, stage, program, folder, user, password, mic, ear, codecs="8,0"):
         os.makedirs(os.path.join(folder, "run"), mode=0o700, exist_ok=True)
         shutil.copy2(program, folder)
         for name in os.listdir(os.path.dirname(program)):
@@ -227,12 +231,21 @@ class Callwright:
         with open(os.path.join(folder, "korvex.ini"), "w") as f:
             f.write(f"[Profile]\nProfile=Bench\n[Bench]\nUserName={user}\nPassword={password}\n"
                     f"Gateway=127.0.0.1:{stage.port}\nRealm=127.0.0.1:{stage.port}\nRegister=1\n"
-                    f"RegisterPeriod=300\nLocalPort={free_port()}\nCodecs=8,0\n")
+                    f"RegisterPeriod=300\nLocalPort={free_port()}\nCodecs={codecs}\n")
         env = dict(stage.env, QT_QPA_PLATFORM="offscreen", LC_ALL="C.UTF-8",
                    XDG_RUNTIME_DIR=os.path.join(folder, "run"), XDG_CONFIG_HOME=os.path.join(folder, "config"))
         self.started = time.monotonic()
         self.process = processes.start([os.path.join(folder, os.path.basename(program))],
                                        os.path.join(folder, "output.log"), env=env, cwd=folder)
+
+
+def program_in(build):
+    """The program in a build folder's bin/, with the SIP driver beside it; exits when either is missing."""
+    build = build if os.path.isabs(build) else os.path.join(SOURCE, build)
+    program = os.path.join(build, "bin", "callwright")
+    if not os.access(program, os.X_OK) or not os.path.exists(os.path.join(build, "bin", "libkorvex.so")):
+        sys.exit(f"no program and driver in {build}/bin (build callwright and korvex first)")
+    return program
 
 
 def cpu_seconds(pid):

@@ -1,5 +1,8 @@
-// G.711 from librem, G.722 from spandsp, Opus from libopus; speexdsp for the rate conversion.
+// G.711 from librem and G.722 from spandsp, both with the driver's concealment; Opus (with its own
+// concealment and in-band redundancy) from libopus; speexdsp for the rate conversion.
 #include "AudioCodecs.h"
+
+#include "Concealer.h"
 
 #include <opus.h>
 #include <rem_g711.h>
@@ -23,7 +26,8 @@ constexpr std::array<TCodecInfo, 4> codecTable{{
 
 class TG711 final : public TAudioCodec {
 public:
-    TG711(const TCodecInfo& codecInfo, bool aLaw) : TAudioCodec(codecInfo), alaw(aLaw) {}
+    TG711(const TCodecInfo& codecInfo, bool aLaw)
+        : TAudioCodec(codecInfo), alaw(aLaw), concealer(codecInfo.sampleRate) {}
     bool Encode(const std::int16_t* pcm, std::size_t samples, std::vector<std::uint8_t>& out) override {
         out.resize(samples);
         for (std::size_t i = 0; i < samples; ++i)
@@ -34,18 +38,24 @@ public:
         pcm.resize(size);
         for (std::size_t i = 0; i < size; ++i)
             pcm[i] = alaw ? g711_alaw2pcm(data[i]) : g711_ulaw2pcm(data[i]);
+        concealer.Received(pcm);
         return true;
+    }
+    void Conceal(std::size_t samples, const std::vector<std::uint8_t>&,
+                 std::vector<std::int16_t>& pcm) override {
+        concealer.Fill(samples, pcm);
     }
 
 private:
     bool alaw;
+    TConcealer concealer;
 };
 
 class TG722 final : public TAudioCodec {
 public:
     explicit TG722(const TCodecInfo& codecInfo)
         : TAudioCodec(codecInfo), encoder(g722_encode_init(nullptr, 64000, 0)),
-          decoder(g722_decode_init(nullptr, 64000, 0)) {}
+          decoder(g722_decode_init(nullptr, 64000, 0)), concealer(codecInfo.sampleRate) {}
     ~TG722() override {
         g722_encode_free(encoder);
         g722_decode_free(decoder);
@@ -60,12 +70,18 @@ public:
         pcm.resize(size * 2);
         const int n = g722_decode(decoder, pcm.data(), data, static_cast<int>(size));
         pcm.resize(static_cast<std::size_t>(std::max(n, 0)));
+        concealer.Received(pcm);
         return n > 0;
+    }
+    void Conceal(std::size_t samples, const std::vector<std::uint8_t>&,
+                 std::vector<std::int16_t>& pcm) override {
+        concealer.Fill(samples, pcm);
     }
 
 private:
     g722_encode_state_t* encoder;
     g722_decode_state_t* decoder;
+    TConcealer concealer;
 };
 
 class TOpus final : public TAudioCodec {
@@ -77,6 +93,8 @@ public:
         if (encoder) {
             opus_encoder_ctl(encoder, OPUS_SET_BITRATE(32000));
             opus_encoder_ctl(encoder, OPUS_SET_INBAND_FEC(1));
+            // Without an expected loss the encoder puts no redundancy into the packets.
+            opus_encoder_ctl(encoder, OPUS_SET_PACKET_LOSS_PERC(5));
             opus_encoder_ctl(encoder, OPUS_SET_COMPLEXITY(5));
         }
     }
@@ -104,9 +122,18 @@ public:
         pcm.resize(static_cast<std::size_t>(std::max(n, 0)));
         return n > 0;
     }
-    void Conceal(std::size_t samples, std::vector<std::int16_t>& pcm) override {
+    // The next packet's redundant copy of the lost frame when it is there (the decoder conceals
+    // when that packet carries none), else Opus's own concealment.
+    void Conceal(std::size_t samples, const std::vector<std::uint8_t>& following,
+                 std::vector<std::int16_t>& pcm) override {
         pcm.assign(samples, 0);
-        if (decoder && opus_decode(decoder, nullptr, 0, pcm.data(), static_cast<int>(samples), 0) < 0)
+        if (!decoder)
+            return;
+        const int n = following.empty()
+                          ? opus_decode(decoder, nullptr, 0, pcm.data(), static_cast<int>(samples), 0)
+                          : opus_decode(decoder, following.data(), static_cast<opus_int32>(following.size()),
+                                        pcm.data(), static_cast<int>(samples), 1);
+        if (n < 0)
             pcm.assign(samples, 0);
     }
 
@@ -117,7 +144,8 @@ private:
 
 } // namespace
 
-void TAudioCodec::Conceal(std::size_t samples, std::vector<std::int16_t>& pcm) {
+void TAudioCodec::Conceal(std::size_t samples, const std::vector<std::uint8_t>&,
+                          std::vector<std::int16_t>& pcm) {
     pcm.assign(samples, 0);
 }
 

@@ -1,5 +1,6 @@
-// Speech codecs of the driver (G.711 A/µ-law, G.722, Opus) and the sample-rate converter between a
-// codec's clock and the program's rate. Each object is used by the driver thread only.
+// Speech codecs of the driver (G.711 A/µ-law, G.722, Opus) with their loss concealment, and the
+// sample-rate converter between a codec's clock and the program's rate. Each object is used by the
+// driver thread only.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +39,10 @@ public:
     virtual bool Encode(const std::int16_t* pcm, std::size_t samples, std::vector<std::uint8_t>& out) = 0;
     // Payload -> PCM at Info().sampleRate (replaces `pcm`).
     virtual bool Decode(const std::uint8_t* data, std::size_t size, std::vector<std::int16_t>& pcm) = 0;
-    // A lost frame of `samples` samples: the codec's concealment, else silence.
-    virtual void Conceal(std::size_t samples, std::vector<std::int16_t>& pcm);
+    // A lost frame of `samples` samples: the codec's concealment, else silence. `following` is the
+    // packet after the lost one when it is already there (its in-band redundancy), else empty.
+    virtual void Conceal(std::size_t samples, const std::vector<std::uint8_t>& following,
+                         std::vector<std::int16_t>& pcm);
 
 protected:
     explicit TAudioCodec(const TCodecInfo& codecInfo) : info(codecInfo) {}

@@ -2,6 +2,7 @@
 #include "CardDav.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -199,6 +200,46 @@ int progress(void* arg, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<const std::atomic<bool>*>(arg)->load() ? 1 : 0;
 }
 
+// libcurl and the libraries it brings (TLS, Kerberos, LDAP, SSH, ...) make up about 4 MB of the
+// program's resident memory once loaded, and most users never fetch an address book: it is loaded at
+// the first fetch and stays.
+struct TCurl {
+    decltype(&curl_easy_init) init = nullptr;
+    decltype(&curl_easy_cleanup) cleanup = nullptr;
+    decltype(&curl_easy_setopt) setopt = nullptr;
+    decltype(&curl_easy_perform) perform = nullptr;
+    decltype(&curl_easy_getinfo) getinfo = nullptr;
+    decltype(&curl_easy_strerror) strerror = nullptr;
+    decltype(&curl_slist_append) append = nullptr;
+    decltype(&curl_slist_free_all) freeAll = nullptr;
+
+    static const TCurl* Get() {
+        static const TCurl curl = load();
+        return curl.init ? &curl : nullptr;
+    }
+
+private:
+    template <typename F> static void find(void* library, const char* name, F& to) {
+        to = reinterpret_cast<F>(dlsym(library, name));
+    }
+    static TCurl load() {
+        TCurl c;
+        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return c;
+        find(library, "curl_easy_cleanup", c.cleanup);
+        find(library, "curl_easy_setopt", c.setopt);
+        find(library, "curl_easy_perform", c.perform);
+        find(library, "curl_easy_getinfo", c.getinfo);
+        find(library, "curl_easy_strerror", c.strerror);
+        find(library, "curl_slist_append", c.append);
+        find(library, "curl_slist_free_all", c.freeAll);
+        if (c.cleanup && c.setopt && c.perform && c.getinfo && c.strerror && c.append && c.freeAll)
+            find(library, "curl_easy_init", c.init);
+        return c;
+    }
+};
+
 } // namespace
 
 std::vector<TCard> ParseVCards(std::string_view text) {
@@ -282,7 +323,12 @@ std::vector<std::string> AddressDataOf(std::string_view multistatus) {
 TFetchResult FetchAddressBook(const std::string& url, const std::string& user, const std::string& password,
                               const std::atomic<bool>& stop) {
     TFetchResult result;
-    std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+    const TCurl* http = TCurl::Get();
+    if (!http) {
+        result.error = "no HTTP client (libcurl.so.4)";
+        return result;
+    }
+    std::unique_ptr<CURL, void (*)(CURL*)> curl(http->init(), http->cleanup);
     if (!curl) {
         result.error = "no HTTP client";
         return result;
@@ -291,32 +337,32 @@ TFetchResult FetchAddressBook(const std::string& url, const std::string& user, c
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
         "<C:addressbook-query xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\">"
         "<D:prop><D:getetag/><C:address-data/></D:prop></C:addressbook-query>";
-    std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(nullptr, curl_slist_free_all);
+    std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(nullptr, http->freeAll);
     for (const char* header : {"Depth: 1", "Content-Type: application/xml; charset=utf-8"})
-        headers.reset(curl_slist_append(headers.release(), header));
+        headers.reset(http->append(headers.release(), header));
     CURL* c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "REPORT");
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, query);
-    curl_easy_setopt(c, CURLOPT_USERNAME, user.c_str());
-    curl_easy_setopt(c, CURLOPT_PASSWORD, password.c_str());
-    curl_easy_setopt(c, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC | CURLAUTH_DIGEST));
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, timeoutSeconds);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &result.body);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, progress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&stop));
-    if (const CURLcode code = curl_easy_perform(c); code != CURLE_OK) {
-        result.error = curl_easy_strerror(code);
+    http->setopt(c, CURLOPT_URL, url.c_str());
+    http->setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    http->setopt(c, CURLOPT_CUSTOMREQUEST, "REPORT");
+    http->setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    http->setopt(c, CURLOPT_POSTFIELDS, query);
+    http->setopt(c, CURLOPT_USERNAME, user.c_str());
+    http->setopt(c, CURLOPT_PASSWORD, password.c_str());
+    http->setopt(c, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+    http->setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    http->setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    http->setopt(c, CURLOPT_TIMEOUT, timeoutSeconds);
+    http->setopt(c, CURLOPT_NOSIGNAL, 1L);
+    http->setopt(c, CURLOPT_WRITEFUNCTION, collect);
+    http->setopt(c, CURLOPT_WRITEDATA, &result.body);
+    http->setopt(c, CURLOPT_NOPROGRESS, 0L);
+    http->setopt(c, CURLOPT_XFERINFOFUNCTION, progress);
+    http->setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&stop));
+    if (const CURLcode code = http->perform(c); code != CURLE_OK) {
+        result.error = http->strerror(code);
         return result;
     }
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
+    http->getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
     return result;
 }
 

@@ -1,7 +1,9 @@
-// RTP in and out of one call, paced by the engine's 20 ms clock.
+// RTP in and out of one call, paced by the engine's 20 ms clock: received packets go through the
+// adaptive jitter buffer, and each period's frame is decoded, concealed or faded from its step.
 #include "Media.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <netinet/in.h>
 #include <strings.h>
@@ -9,11 +11,20 @@
 namespace korvex {
 
 namespace {
-// No frame held back: loopback and LAN peers need none, and the program reports an overrun (KORV
-// 31) when late packets have made the playout too long, which drops a block.
-constexpr std::uint32_t JitterMinFrames = 0;
-constexpr std::uint32_t JitterMaxFrames = 20;
 constexpr std::size_t RxFifoLimitMs = 200;
+// A skipped frame fades into the one played instead over this long: no step, no click.
+constexpr std::size_t FadeMs = 5;
+// Overrun reports that have not been served yet beyond this many are old news.
+constexpr int MaxBlocksToDrop = 5;
+// How far the program's speaker may run ahead of or behind the 20 ms clock, in its over- and
+// underrun reports, before the jitter buffer counts it: a speaker queue held between two and three
+// blocks swings by a block to and fro, and a buffer that followed each swing would conceal and skip
+// frames all the time. A speaker clock that really drifts soon goes past this.
+constexpr std::int64_t SpeakerSlackMs = 30;
+// A frame 26 dB below the loudest speech of the last seconds, or below -54 dBFS, is a pause.
+constexpr double PauseShare = 0.05;
+constexpr double PauseFloor = 64;
+constexpr double LoudestDecay = 0.99; // per frame: about a third in two seconds
 constexpr std::size_t TxFifoLimitMs = 400;
 constexpr std::uint32_t EventPtimeMs = 20;
 constexpr const char* EventPayloadType = "101";
@@ -37,13 +48,11 @@ struct sdp_format* firstCommon(struct sdp_media* media, bool events) {
 
 TMedia::~TMedia() {
     mustDeref(rtp);
-    mustDeref(jitter);
     mustDeref(events);
 }
 
 int TMedia::Open(const struct sa& localIp) {
     int err = rtp_listen(&rtp, IPPROTO_UDP, &localIp, 10000, 60000, true, rtpReceived, rtcpReceived, this);
-    err = err ? err : jbuf_alloc(&jitter, JitterMinFrames, JitterMaxFrames);
     err = err ? err : telev_alloc(&events, EventPtimeMs);
     lastRx = tmr_jiffies();
     return err;
@@ -94,7 +103,7 @@ bool TMedia::Configure(struct sdp_media* media) {
         codec = CreateCodec(chosenId);
         payloadType = chosen->pt;
         rebuildConverters();
-        jbuf_flush(jitter);
+        jitter = std::make_unique<TJitterBuffer>(codec->Info().rtpClock);
         txCodecFifo.clear();
         rtcp_set_srate(rtp, codec->Info().rtpClock, codec->Info().rtpClock);
         struct sa rtcpRemote;
@@ -121,6 +130,7 @@ void TMedia::rebuildConverters() {
     txAppFifo.clear();
     txCodecFifo.clear();
     rxPrimed = txPrimed = false;
+    playoutStarted = false;
     if (!codec)
         return;
     toApp = std::make_unique<TResampler>(codec->Info().sampleRate, appRate);
@@ -134,7 +144,12 @@ void TMedia::SetActive(bool on) {
         txAppFifo.clear();
         txCodecFifo.clear();
         rxPrimed = txPrimed = false;
-        jbuf_flush(jitter);
+        blocksToDrop = 0;
+        playoutStarted = false;
+        quietLast = true;
+        loudest = 0;
+        if (jitter)
+            jitter->Flush();
     }
 }
 
@@ -148,16 +163,17 @@ void TMedia::receive(const struct rtp_header& hdr, struct mbuf* mb) {
     lastRx = tmr_jiffies();
     ++rxPackets;
     rxBytes += static_cast<std::uint32_t>(mbuf_get_left(mb));
+    if (hdr.ssrc != remoteSsrc && jitter)
+        jitter->Flush(); // a new source: its timestamps start anywhere
     remoteSsrc = hdr.ssrc;
     const auto gap = static_cast<std::uint16_t>(hdr.seq - lastSeq);
     if (seqStarted && gap == 0)
         return; // duplicate
+    // An older packet came reordered; the jitter buffer places it or counts it late.
     if (!seqStarted || gap < 0x8000) {
         if (seqStarted && gap > 1)
             lostRx += gap - 1u;
         lastSeq = hdr.seq;
-    } else {
-        ++late; // reordered: the jitter buffer may still place it
     }
     seqStarted = true;
     if (eventPt >= 0 && hdr.pt == eventPt) {
@@ -172,24 +188,27 @@ void TMedia::receive(const struct rtp_header& hdr, struct mbuf* mb) {
     }
     if (!codec || hdr.pt != payloadType || !active)
         return;
-    if (jbuf_put(jitter, &hdr, mb) == ETIMEDOUT)
-        ++late;
+    jitter->Put(hdr.seq, hdr.ts, mbuf_buf(mb), mbuf_get_left(mb), tmr_jiffies());
 }
 
 void TMedia::pullFrame() {
-    const std::size_t frame = codec ? codec->Info().sampleRate / 50 : appRate / 50;
-    struct rtp_header hdr {};
-    void* mem = nullptr;
-    scratch.clear();
-    if (codec && jbuf_get(jitter, &hdr, &mem) == 0) {
-        auto* mb = static_cast<struct mbuf*>(mem);
-        if (!codec->Decode(mbuf_buf(mb), mbuf_get_left(mb), scratch))
-            codec->Conceal(frame, scratch);
-        mem_deref(mem);
-    } else if (codec) {
-        codec->Conceal(frame, scratch);
+    if (codec) {
+        const auto& info = codec->Info();
+        const auto frame = static_cast<std::size_t>(jitter->FrameLength() * info.sampleRate / info.rtpClock);
+        const std::uint64_t now = tmr_jiffies();
+        if (!playoutStarted) {
+            playoutStarted = true;
+            playoutStartMs = now;
+            producedMs = speakerLagSeenMs = 0;
+        }
+        // How far the speech handed out lags the clock: blocks the program dropped or asked early.
+        const std::int64_t lag = static_cast<std::int64_t>(now - playoutStartMs) - producedMs;
+        speakerLagSeenMs = std::clamp(speakerLagSeenMs, lag - SpeakerSlackMs, lag + SpeakerSlackMs);
+        decodeStep(jitter->Next(now - static_cast<std::uint64_t>(lag - speakerLagSeenMs), quietLast), frame);
+        quietLast = isPause(scratch);
+        producedMs += static_cast<std::int64_t>(frame * 1000 / info.sampleRate);
     } else {
-        scratch.assign(frame, 0);
+        scratch.assign(appRate / 50, 0);
     }
     if (toApp)
         toApp->Process(scratch.data(), scratch.size(), converted);
@@ -204,7 +223,42 @@ void TMedia::pullFrame() {
     rxFifo.insert(rxFifo.end(), converted.begin(), converted.end());
 }
 
-void TMedia::NextBlock(std::vector<std::uint8_t>& block) {
+void TMedia::decodeStep(const TJitterBuffer::TStep& step, std::size_t frame) {
+    static const std::vector<std::uint8_t> none;
+    using A = TJitterBuffer::TAction;
+    if (step.action != A::Play) {
+        codec->Conceal(frame, step.following ? step.following->payload : none, scratch);
+        return;
+    }
+    // A skipped frame is still decoded: the decoder and the concealment keep their history whole.
+    if (step.skipped && !codec->Decode(step.skipped->payload.data(), step.skipped->payload.size(), fadeFrom))
+        fadeFrom.clear();
+    if (!codec->Decode(step.packet->payload.data(), step.packet->payload.size(), scratch))
+        codec->Conceal(frame, none, scratch);
+    if (!step.skipped)
+        return;
+    const std::size_t fade =
+        std::min({codec->Info().sampleRate * FadeMs / 1000, fadeFrom.size(), scratch.size()});
+    for (std::size_t i = 0; i < fade; ++i) {
+        const double in = static_cast<double>(i + 1) / static_cast<double>(fade + 1);
+        scratch[i] = static_cast<std::int16_t>(fadeFrom[i] * (1 - in) + scratch[i] * in);
+    }
+}
+
+bool TMedia::isPause(const std::vector<std::int16_t>& pcm) {
+    double energy = 0;
+    for (std::int16_t s : pcm)
+        energy += static_cast<double>(s) * s;
+    const double level = pcm.empty() ? 0 : std::sqrt(energy / static_cast<double>(pcm.size()));
+    loudest = std::max(level, loudest * LoudestDecay);
+    return level < std::max(PauseFloor, loudest * PauseShare);
+}
+
+bool TMedia::NextBlock(std::vector<std::uint8_t>& block) {
+    if (blocksToDrop > 0) {
+        --blocksToDrop;
+        return false;
+    }
     const std::size_t samples = appRate / 50;
     for (int guard = 0; rxFifo.size() < samples && guard < 8; ++guard)
         pullFrame();
@@ -218,15 +272,11 @@ void TMedia::NextBlock(std::vector<std::uint8_t>& block) {
     }
     rxFifo.erase(rxFifo.begin(), rxFifo.begin() + static_cast<long>(std::min(samples, rxFifo.size())));
     pollEvents();
+    return true;
 }
 
 void TMedia::DropBlock() {
-    const std::size_t samples = appRate / 50;
-    rxFifo.erase(rxFifo.begin(), rxFifo.begin() + static_cast<long>(std::min(samples, rxFifo.size())));
-    struct rtp_header hdr {};
-    void* mem = nullptr;
-    if (rxFifo.empty() && jbuf_get(jitter, &hdr, &mem) == 0)
-        mem_deref(mem);
+    blocksToDrop = std::min(blocksToDrop + 1, MaxBlocksToDrop);
 }
 
 void TMedia::SendSpeech(const std::uint8_t* bytes, std::size_t size) {
@@ -326,21 +376,21 @@ TStatValues TMedia::Statistics() {
     TStatValues v{};
     struct rtcp_stats rtcp {};
     const bool haveRtcp = rtp && rtcp_stats(rtp, remoteSsrc, &rtcp) == 0;
-    struct jbuf_stat jstat {};
-    jbuf_stats(jitter, &jstat);
     v[0] = rxPackets;
     v[1] = rxBytes;
     v[2] = haveRtcp ? rtcp.rx.jit / 100 : 0;
     v[3] = lostRx;
     v[4] = txPackets;
     v[5] = txBytes;
-    v[6] = static_cast<std::uint32_t>(rxFifo.size() * 2);
+    // The jitter buffer's delay as bytes of speech at the program's rate, as the program shows it.
+    const std::uint32_t heldMs = jitter ? jitter->DelayMs() : 0;
+    v[6] = static_cast<std::uint32_t>(rxFifo.size() * 2 + heldMs * appRate / 1000 * 2);
     v[7] = static_cast<std::uint32_t>(txAppFifo.size() * 2);
     v[8] = 0; // no SRTP
     v[9] = 0; // plain transport
     v[10] = haveRtcp ? rtcp.tx.jit / 100 : 0;
     v[11] = haveRtcp ? static_cast<std::uint32_t>(std::max(rtcp.tx.lost, 0)) : 0;
-    v[12] = late + jstat.n_late;
+    v[12] = jitter ? jitter->LatePackets() : 0;
     return v;
 }
 

@@ -1,8 +1,9 @@
-// The speech stream of one call: symmetric RTP with RTCP, jitter buffer, codec, rate conversion to
-// the program's rate, telephone-events, counters. Driver thread only.
+// The speech stream of one call: symmetric RTP with RTCP, adaptive jitter buffer, codec with loss
+// concealment, rate conversion to the program's rate, telephone-events, counters. Driver thread only.
 #pragma once
 
 #include "AudioCodecs.h"
+#include "JitterBuffer.h"
 
 #include <re.h>
 
@@ -48,9 +49,11 @@ public:
     // Hold: stop sending speech (the remote side may hold too).
     void SetSending(bool on) { sending = on; }
 
-    // One playout period of 20 ms at the program's rate (bytes of 16-bit mono).
-    void NextBlock(std::vector<std::uint8_t>& block);
-    // Skip one block of the buffered speech (the program reported an overrun).
+    // One playout period of 20 ms at the program's rate (bytes of 16-bit mono); false when the
+    // program asked to drop this period's block.
+    bool NextBlock(std::vector<std::uint8_t>& block);
+    // The program's speaker is behind (overrun): the next period delivers no block, so the speech
+    // stays whole and the jitter buffer takes the extra delay back smoothly.
     void DropBlock();
     // Speech from the program at its rate, any length; sent in 20 ms packets.
     void SendSpeech(const std::uint8_t* bytes, std::size_t size);
@@ -69,12 +72,15 @@ private:
     static void rtcpReceived(const struct sa* src, struct rtcp_msg* msg, void* arg);
     void receive(const struct rtp_header& hdr, struct mbuf* mb);
     void pullFrame();
+    void decodeStep(const TJitterBuffer::TStep& step, std::size_t frame);
+    // Whether a decoded frame is a pause in the speech; follows the speech's level.
+    bool isPause(const std::vector<std::int16_t>& pcm);
     void sendFrames();
     void pollEvents();
     void rebuildConverters();
 
     struct rtp_sock* rtp = nullptr;
-    struct jbuf* jitter = nullptr;
+    std::unique_ptr<TJitterBuffer> jitter;
     struct telev* events = nullptr;
     struct sa remote {};
     std::unique_ptr<TAudioCodec> codec;
@@ -87,6 +93,7 @@ private:
     std::deque<std::int16_t> txAppFifo;   // at the program's rate
     std::deque<std::int16_t> txCodecFifo; // at the codec's rate
     std::vector<std::int16_t> scratch;
+    std::vector<std::int16_t> fadeFrom;
     std::vector<std::int16_t> converted;
     std::vector<std::uint8_t> payload;
     std::uint32_t txTimestamp = 0;
@@ -95,11 +102,19 @@ private:
     bool active = false;
     bool sending = true;
     std::uint64_t lastRx = 0;
-    std::uint32_t rxPackets = 0, rxBytes = 0, txPackets = 0, txBytes = 0, lastSeq = 0, lostRx = 0, late = 0;
+    std::uint32_t rxPackets = 0, rxBytes = 0, txPackets = 0, txBytes = 0, lastSeq = 0, lostRx = 0;
     bool seqStarted = false;
     bool rxPrimed = false;
     bool txPrimed = false;
     std::uint32_t remoteSsrc = 0;
+    int blocksToDrop = 0;
+    // The speech handed to the program against the clock since speech started (pullFrame).
+    bool playoutStarted = false;
+    std::uint64_t playoutStartMs = 0;
+    std::int64_t producedMs = 0;
+    std::int64_t speakerLagSeenMs = 0;
+    bool quietLast = true;
+    double loudest = 0;
 };
 
 } // namespace korvex

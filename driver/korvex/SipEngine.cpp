@@ -515,8 +515,8 @@ void TSipEngine::DeliverSpeechNow(std::uint16_t plci) {
     if (!call || !call->Media().Active())
         return;
     std::vector<std::uint8_t> block;
-    call->Media().NextBlock(block);
-    events.SpeechBlock(plci, block);
+    if (call->Media().NextBlock(block))
+        events.SpeechBlock(plci, block);
 }
 
 bool TSipEngine::SendDigits(std::uint16_t plci, const std::string& digits) {
@@ -565,13 +565,16 @@ void TSipEngine::clockHandler(void* arg) {
 void TSipEngine::clockTick() {
     const bool second = ++tickCount % TicksPerSecond == 0;
     TConference::TBlocks blocks;
-    std::vector<std::uint16_t> silent;
+    std::vector<std::uint16_t> speaking, silent;
     bool music = false;
     for (auto& [plci, call] : calls) {
         if (call->Ended())
             continue;
         if (call->Media().Active()) {
-            call->Media().NextBlock(blocks[plci]);
+            speaking.push_back(plci);
+            // A block the program reported too many of is skipped this tick.
+            if (!call->Media().NextBlock(blocks[plci]))
+                blocks.erase(plci);
         } else if (call->PlaysHoldMusic()) {
             if (!music) {
                 musicBlock.resize(appRate / 50);
@@ -582,20 +585,21 @@ void TSipEngine::clockTick() {
         }
     }
     conference.Mix(blocks);
-    const bool anyActive = !blocks.empty() || music;
     for (const auto& [plci, block] : blocks) {
         canceller(plci).Played(reinterpret_cast<const std::int16_t*>(block.data()), block.size() / 2);
         events.SpeechBlock(plci, block);
-        TSipCall* call = find(plci);
-        if (second) {
+    }
+    if (second)
+        for (const std::uint16_t plci : speaking) {
+            TSipCall* call = find(plci);
             events.Statistics(plci, call->Media().Statistics());
             if (call->Established() && !call->RemoteHeld() && call->Media().SilentFor() > RtpTimeoutMs)
                 silent.push_back(plci);
         }
-    }
     for (std::uint16_t plci : silent)
         if (TSipCall* call = find(plci))
             call->Fail(408, "No speech received");
+    const bool anyActive = !speaking.empty() || music;
     if (!anyActive)
         return;
     // Scheduled against the ideal time line so the blocks keep an exact 20 ms average.
