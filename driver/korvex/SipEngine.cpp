@@ -168,6 +168,7 @@ int TSipEngine::setup(std::string& error) {
 void TSipEngine::teardown() {
     tmr_cancel(&clock);
     tmr_cancel(&exitTimer);
+    tmr_cancel(&registerTimer);
     calls.clear();
     cancellers.clear();
     retired.clear();
@@ -284,6 +285,7 @@ std::string TSipEngine::OutboundRoute() const {
 void TSipEngine::SetListening(bool on) {
     listening = on;
     if (!on) {
+        tmr_cancel(&registerTimer);
         registration = static_cast<struct sipreg*>(mem_deref(registration));
         reportRegistration(TRegState::NotRegistered, "");
         return;
@@ -303,6 +305,7 @@ void TSipEngine::SetListening(bool on) {
 }
 
 void TSipEngine::registerNow() {
+    tmr_cancel(&registerTimer);
     registration = static_cast<struct sipreg*>(mem_deref(registration));
     std::string host;
     std::uint16_t port = 0;
@@ -327,6 +330,13 @@ void TSipEngine::registerNow() {
         reportRegistration(TRegState::NotRegistered, std::strerror(err));
 }
 
+void TSipEngine::registerAfter(std::uint32_t seconds) {
+    registration = static_cast<struct sipreg*>(mem_deref(registration)); // its own retry would come first
+    tmr_start(
+        &registerTimer, std::uint64_t(seconds) * 1000,
+        [](void* arg) { static_cast<TSipEngine*>(arg)->registerNow(); }, this);
+}
+
 void TSipEngine::registerResponse(int err, const struct sip_msg* msg, void* arg) {
     auto* engine = static_cast<TSipEngine*>(arg);
     if (!err && msg && msg->scode >= 200 && msg->scode < 300) {
@@ -342,6 +352,11 @@ void TSipEngine::registerResponse(int err, const struct sip_msg* msg, void* arg)
         reason = std::to_string(msg->scode) + " " + BoundedText(msg->reason, 128);
     else
         reason = std::strerror(err ? err : EPROTO);
+    // A server that says when to come back is asked again then, not at the stack's own pace.
+    if (const std::uint32_t wait = RetryAfterSeconds(msg)) {
+        reason += " (again in " + std::to_string(wait) + " s)";
+        engine->Post([engine, wait] { engine->registerAfter(wait); });
+    }
     engine->reportRegistration(TRegState::NotRegistered, reason);
     // A refused or missing password: ask the user once, until an answer comes.
     if (msg && (msg->scode == 401 || msg->scode == 403 || msg->scode == 407) && !engine->prompted) {

@@ -110,6 +110,8 @@ private:
     void beginShutdown();
     void drainPosted();
     void registerNow();
+    // Registers anew after the wait a server asked for (Retry-After), without the stack's own retry.
+    void registerAfter(std::uint32_t seconds);
     int startSubscriptions();
     void stopSubscriptions();
     void reportRegistration(TRegState state, const std::string& reason, bool passwordAccepted = false);
@@ -151,6 +153,7 @@ private:
     std::unique_ptr<TMessageWaiting> messageWaiting;
     struct tmr clock {};
     struct tmr exitTimer {};
+    struct tmr registerTimer {};
     std::uint64_t nextTick = 0;
     unsigned tickCount = 0;
     struct sa localIp {};

@@ -10,6 +10,20 @@
 
 namespace korvex {
 
+std::uint32_t RetryAfterSeconds(const struct sip_msg* msg) {
+    constexpr std::uint32_t longest = 3600;
+    const struct sip_hdr* header = msg ? sip_msg_hdr(msg, SIP_HDR_RETRY_AFTER) : nullptr;
+    if (!header)
+        return 0;
+    std::uint32_t seconds = 0;
+    for (std::size_t i = 0; i < header->val.l && header->val.p[i] >= '0' && header->val.p[i] <= '9'; ++i) {
+        seconds = seconds * 10 + std::uint32_t(header->val.p[i] - '0');
+        if (seconds > longest)
+            return longest;
+    }
+    return seconds;
+}
+
 std::string BoundedText(const struct pl& value, std::size_t limit) {
     if (!pl_isset(&value) || value.l > limit)
         return {};

@@ -25,6 +25,9 @@ std::string MailboxNumber(const std::string& account, const std::string& fallbac
 // (escaped) at `domain`.
 std::string DialUri(const std::string& number, const std::string& domain);
 
+// The seconds a response's Retry-After asks for (at most an hour); 0 without one or with none readable.
+std::uint32_t RetryAfterSeconds(const struct sip_msg* msg);
+
 // "host[:port][|anything]" -> host and port (0 when absent).
 void SplitHostPort(const std::string& text, std::string& host, std::uint16_t& port);
 

@@ -65,6 +65,25 @@ TEST_F(KorvexRegister, PasswordPromptRetriesWithTypedPassword) {
     EXPECT_TRUE(closed->KorvReader().ReadStruct().empty());
 }
 
+TEST_F(KorvexRegister, BusyRegistrarIsAskedAgainWhenItSays) {
+    const int port = FreePort();
+    TPeer registrar(
+        ScratchFolder("register_retry"), "sipp.log",
+        SippArgs(ScenarioCopy("uas_register_retry.xml", ScratchFolder("register_retry"), {{"[wait]", "2"}}),
+                 port, FreePort(), {"-m", "2"}));
+    auto p = MakeProfile("carol", "carolpw", 0);
+    p.Gateway = "127.0.0.1:" + std::to_string(port);
+    p.Register = true;
+    Open(p);
+    const auto busy = WaitRegistration(0);
+    ASSERT_TRUE(busy) << registrar.Log();
+    EXPECT_EQ(*busy, "503 Service Unavailable (again in 2 s)");
+    const auto start = std::chrono::steady_clock::now();
+    // Sooner than the stack's own retry, and not before the server's time.
+    ASSERT_TRUE(WaitRegistration(2, std::chrono::seconds(20))) << registrar.Log();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+}
+
 TEST_F(KorvexRegister, TooShortPeriodFollowsMinExpires) {
     auto p = MakeProfile("bob", "bobpw", KamailioPort());
     p.RegisterPeriod = 2;
