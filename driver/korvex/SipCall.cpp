@@ -313,6 +313,9 @@ bool TSipCall::Refer(const std::string& referTo, TTransfer::TDone done) {
 
 int TSipCall::offerHandler(struct mbuf** desc, const struct sip_msg* msg, void* arg) {
     auto* call = static_cast<TSipCall*>(arg);
+    // A re-INVITE without a body asks for our offer; the answer comes in its ACK.
+    if (mbuf_get_left(msg->mb) == 0)
+        return sdp_encode(desc, call->sdp, true);
     if (!call->hasSdp(msg) || !call->takeDescription(msg, true))
         return EPROTO; // libre answers 488
     return sdp_encode(desc, call->sdp, false);

@@ -111,6 +111,26 @@ TEST_F(KorvexCall, BadReinviteRefusedAndCallKept) {
     EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
 }
 
+TEST_F(KorvexCall, ReinviteWithoutOfferGetsOursAndTheAnswerComesInTheAck) {
+    StartPeer("uas_delayed_reinvite.xml");
+    auto profile = MakeProfile("alice", "alicepw", 0);
+    profile.Codecs = profiles::ParseCodecs("0");
+    Open(profile, false);
+    const std::uint32_t plci = Dial(PeerUri());
+    ASSERT_TRUE(client->WaitFor(CapiCmd::ConnectActive, CapiSub::Ind)) << peer->Log();
+    const std::uint32_t ncci = StartSpeech(plci);
+    SendTone(ncci, 1000, 1000); // the re-INVITE comes half a second into the call
+    const std::string trace = Trace();
+    EXPECT_EQ(trace.find("--> SIP/2.0 488"), std::string::npos) << trace;
+    const std::size_t before = client->Speech(ncci).size();
+    SendTone(ncci, 1000, 600);
+    const auto heard = client->Speech(ncci);
+    const std::vector<std::int16_t> after(heard.begin() + static_cast<long>(before), heard.end());
+    EXPECT_GT(ToneLevel(after, 1000, sampleRate), 0.1) << "speech flows after the exchange";
+    HangUp(plci);
+    EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
+}
+
 TEST_F(KorvexCall, EarlyMediaBeforeAnswer) {
     StartPeer("uas_early.xml");
     Open(MakeProfile("alice", "alicepw", 0), false);
