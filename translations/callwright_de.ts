@@ -993,7 +993,7 @@
 <context>
     <name>mainform::TMainForm</name>
     <message>
-        <location filename="../src/app/main/TMainForm.cpp" line="+110"/>
+        <location filename="../src/app/main/TMainForm.cpp" line="+112"/>
         <location filename="../src/app/main/TMainForm_Events.cpp" line="+73"/>
         <source>not registered</source>
         <comment>IDS_NOTREGISTERED</comment>
@@ -1219,7 +1219,7 @@
         <translation>Passwort</translation>
     </message>
     <message>
-        <location filename="../src/app/main/TMainForm_Startup.cpp" line="+110"/>
+        <location filename="../src/app/main/TMainForm_Startup.cpp" line="+115"/>
         <source>Do you really want to close Callwright?</source>
         <comment>IDS_CLOSE_APPLICATION</comment>
         <translation>Wollen Sie Callwright wirklich beenden?</translation>
@@ -1411,6 +1411,235 @@
         <location line="-4"/>
         <source>Save profile as</source>
         <translation>Profil speichern unter</translation>
+    </message>
+</context>
+<context>
+    <name>profiles::ui::TSoundSettings</name>
+    <message>
+        <location filename="../src/profiles/ui/SoundSettings.cpp" line="+83"/>
+        <source>Sound system:</source>
+        <translation>Audiosystem:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Microphone:</source>
+        <translation>Mikrofon:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Microphone level:</source>
+        <translation>Mikrofonpegel:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Speaker:</source>
+        <translation>Lautsprecher:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ring tone on:</source>
+        <translation>Klingelton über:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Test tone</source>
+        <translation>Testton</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plays the ring tone once on the chosen speaker</source>
+        <translation>Spielt den Klingelton einmal über den gewählten Lautsprecher</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Speak into the microphone: the bar moves with your voice</source>
+        <translation>Sprechen Sie ins Mikrofon: Der Balken bewegt sich mit Ihrer Stimme</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+37"/>
+        <source>Default device</source>
+        <translation>Standardgerät</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>The microphone cannot be opened.</source>
+        <translation>Das Mikrofon kann nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The microphone level can be shown for PulseAudio devices only.</source>
+        <translation>Der Mikrofonpegel kann nur für PulseAudio-Geräte angezeigt werden.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>The test tone cannot be played now (no such device, or a call is shown).</source>
+        <translation>Der Testton kann jetzt nicht gespielt werden (Gerät fehlt oder ein Gespräch wird angezeigt).</translation>
+    </message>
+</context>
+<context>
+    <name>profiles::ui::TWizardForm</name>
+    <message>
+        <location filename="../src/profiles/ui/WizardForm.cpp" line="+53"/>
+        <source>Configuration wizard</source>
+        <translation>Konfigurationsassistent</translation>
+    </message>
+    <message>
+        <location line="+73"/>
+        <source>Sign up...</source>
+        <translation>Registrieren...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location line="+33"/>
+        <location line="+21"/>
+        <source>Next &gt;</source>
+        <translation>Weiter &gt;</translation>
+    </message>
+    <message>
+        <location line="-54"/>
+        <location line="+33"/>
+        <location line="+21"/>
+        <source>Forward</source>
+        <translation>Vorwärts</translation>
+    </message>
+    <message>
+        <location line="-52"/>
+        <source>Registrar:</source>
+        <translation>Registrar:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Domain (realm):</source>
+        <translation>Domäne (Realm):</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>STUN server:</source>
+        <translation>STUN-Server:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Choose your provider, or enter its settings:</source>
+        <translation>Wählen Sie Ihren Anbieter oder geben Sie seine Einstellungen ein:</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Authentication name (if different):</source>
+        <translation>Authentifizierungsname (falls abweichend):</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+21"/>
+        <location line="+25"/>
+        <source>&lt; Back</source>
+        <translation>&lt; Zurück</translation>
+    </message>
+    <message>
+        <location line="-46"/>
+        <location line="+21"/>
+        <location line="+25"/>
+        <source>Backward</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <location line="-42"/>
+        <source>Password:</source>
+        <translation>Passwort:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Your address:</source>
+        <translation>Ihre Adresse:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Enter your account as your provider gave it:</source>
+        <translation>Geben Sie Ihr Konto so ein, wie Ihr Anbieter es Ihnen mitgeteilt hat:</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Choose your microphone and speaker:</source>
+        <translation>Wählen Sie Mikrofon und Lautsprecher:</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Register at the server now</source>
+        <translation>Jetzt am Server anmelden</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Finish</source>
+        <translation>Fertigstellen</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Confirm</source>
+        <translation>Bestätigen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Account:</source>
+        <translation>Konto:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Profile name:</source>
+        <translation>Profilname:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The wizard creates this account:</source>
+        <translation>Der Assistent legt dieses Konto an:</translation>
+    </message>
+    <message>
+        <location filename="../src/profiles/ui/WizardForm_Pages.cpp" line="+33"/>
+        <source>Manual entry</source>
+        <comment>ID_MANUAL</comment>
+        <translation>Manuelle Eingabe</translation>
+    </message>
+    <message>
+        <location line="+40"/>
+        <source>The sign-up cannot be received: no local port is free.</source>
+        <translation>Die Registrierung kann nicht empfangen werden: kein lokaler Port ist frei.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Open %1 in your web browser to sign up.</source>
+        <translation>Öffnen Sie %1 in Ihrem Webbrowser, um sich zu registrieren.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Sign up in your web browser; the wizard goes on when the provider sends your account.</source>
+        <translation>Registrieren Sie sich in Ihrem Webbrowser; der Assistent fährt fort, sobald der Anbieter Ihr Konto sendet.</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>The sign-up succeeded: your account has been filled in.</source>
+        <comment>ID_SIGNUP_SUCCEEDED</comment>
+        <translation>Die Registrierung war erfolgreich: Ihr Konto wurde eingetragen.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Phone number:</source>
+        <comment>ID_PhoneNumber</comment>
+        <translation>Telefonnummer:</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>User name:</source>
+        <translation>Benutzername:</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Please enter your user name.</source>
+        <comment>ID_NO_USERNAME</comment>
+        <translation>Bitte geben Sie Ihren Benutzernamen ein.</translation>
+    </message>
+    <message>
+        <location line="+43"/>
+        <source>The profile file %1 cannot be written.</source>
+        <translation>Die Profildatei %1 kann nicht geschrieben werden.</translation>
     </message>
 </context>
 </TS>

@@ -10,6 +10,7 @@
 #include "Phone.h"
 #include "PhoneBook.h"
 #include "PowerWatch.h"
+#include "SoundAccess.h"
 #include "WaveFileOut.h"
 #include "ui_TMainForm.h"
 
@@ -89,6 +90,7 @@ void TMainForm::FormCreate() {
 
     connect(ui->mnuCallToURL, &QAction::triggered, this, &TMainForm::mnuCallToURLClick);
     connect(ui->mnuExit, &QAction::triggered, this, &QWidget::close);
+    connect(ui->mnuWizard, &QAction::triggered, this, &TMainForm::mnuWizardClick);
     connectSettingsCommands();
     ConnectDebugPage();
 

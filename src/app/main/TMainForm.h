@@ -51,7 +51,9 @@ class TMainForm;
 
 namespace profiles::ui {
 class TConfigPages;
-}
+class TSoundSettings;
+struct TSoundChoice;
+} // namespace profiles::ui
 
 namespace stores::ui {
 class TListGridModel;
@@ -66,6 +68,7 @@ class TDesktopAlert;
 class TExceptionDialog;
 class TPasswordPrompt;
 class TStatisticsPage;
+class TPhoneSoundAccess;
 
 class TMainForm : public QMainWindow, private phone::TPhoneEvents, private automation::TCallwrightHost {
     Q_OBJECT
@@ -333,6 +336,13 @@ private:
     void SoundDevicesChanged() override;
     void SoundDeviceStateChanged(int which, bool open) override;
     void EndDeviceTrouble();
+    // The configuration wizard and the Sound page (TMainForm_Wizard.cpp). RunWizard: true after OK.
+    bool RunWizard(bool existingConfiguration);
+    bool ExistingConfigurationWanted() const;
+    void mnuWizardClick();
+    void BuildSoundPage();
+    profiles::ui::TSoundChoice StoredSoundChoice() const;
+    void ApplySoundChoice(const profiles::ui::TSoundChoice& choice);
     void FillForwardList();
     void lvForwardEdited(int row, const QString& text);
     void btDiversionClick();
@@ -373,6 +383,8 @@ private:
     stores::TItemStore forwardRows{2}; // the phone's forwarding rows as the page shows them
     std::unique_ptr<stores::ui::TListGridModel> forwardModel;
     QTreeView* lvForward = nullptr;
+    std::unique_ptr<TPhoneSoundAccess> soundAccess; // after the phone: its meter goes first
+    profiles::ui::TSoundSettings* soundPage = nullptr;
     // Indexed by direction: 0 speaker, 1 microphone.
     QSlider* volumeBars[2] = {nullptr, nullptr};
     QMenu* deviceMenus[2] = {nullptr, nullptr};
