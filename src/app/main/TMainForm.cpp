@@ -49,6 +49,9 @@ TMainForm::TMainForm(TStartup startupValues, std::unique_ptr<app::TDebugLog> deb
 
 TMainForm::~TMainForm() {
     FormDestroy();
+    // The Sound page lets go of its meter when it is hidden, which closing the window does after the
+    // members are gone: it goes first.
+    delete soundPage;
     Phone->Unsubscribe(this);
 }
 
