@@ -137,6 +137,14 @@ void TMainForm::buildConfigPages() {
         startup.ProfileFilePath(), startup.DataFolder,
         {ui->TabAccount, ui->TabServer, ui->TabNetwork, tabCodecs, ui->TabCertificate}, ui->TabConfig);
     ui->layoutTabConfig->insertWidget(0, ConfigPages);
+    // The configuration pages need more room than the window's smallest size offers: they scroll
+    // rather than squeeze their controls into each other.
+    auto* scroller = new QScrollArea(ui->TabConfig);
+    scroller->setObjectName("ConfigScroller");
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    ui->layoutTabConfig->replaceWidget(ui->PageConfig, scroller);
+    scroller->setWidget(ui->PageConfig);
     ConfigPages->AttachProfileBox(cbProfiles);
     // Saving a profile re-applies it: the driver reads the profile file when the device opens.
     connect(ConfigPages, &profiles::ui::TConfigPages::CloseAllRequested, this, [this] {
