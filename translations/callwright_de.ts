@@ -263,21 +263,6 @@
         <source>Libraries:</source>
         <translation>Bibliotheken:</translation>
     </message>
-    <message>
-        <location filename="../src/app/main/CallRows.cpp" line="+10"/>
-        <source>Call</source>
-        <translation>Anruf</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Duration</source>
-        <translation>Dauer</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Display</source>
-        <translation>Anzeige</translation>
-    </message>
 </context>
 <context>
     <name>ServerPage</name>
@@ -330,6 +315,74 @@
         <location line="+5"/>
         <source>Trans&amp;port</source>
         <translation>Trans&amp;port</translation>
+    </message>
+</context>
+<context>
+    <name>TCallRows</name>
+    <message>
+        <location filename="../src/app/main/CallRows.cpp" line="+14"/>
+        <source>Call</source>
+        <translation>Anruf</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>State</source>
+        <translation>Zustand</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Duration</source>
+        <translation>Dauer</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Display</source>
+        <translation>Anzeige</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>calling</source>
+        <translation>wählt</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>ringing</source>
+        <translation>klingelt</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>incoming call</source>
+        <translation>eingehender Anruf</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>connected</source>
+        <translation>verbunden</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>on hold</source>
+        <translation>gehalten</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>forwarded</source>
+        <translation>weitergeleitet</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>ended</source>
+        <translation>beendet</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>ended: %1</source>
+        <translation>beendet: %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1, encrypted</source>
+        <translation>%1, verschlüsselt</translation>
     </message>
 </context>
 <context>
@@ -993,7 +1046,7 @@
 <context>
     <name>mainform::TMainForm</name>
     <message>
-        <location filename="../src/app/main/TMainForm.cpp" line="+112"/>
+        <location filename="../src/app/main/TMainForm.cpp" line="+115"/>
         <location filename="../src/app/main/TMainForm_Events.cpp" line="+73"/>
         <source>not registered</source>
         <comment>IDS_NOTREGISTERED</comment>
@@ -1101,7 +1154,7 @@
         <translation>Aufzeichnung zeigen</translation>
     </message>
     <message>
-        <location filename="../src/app/main/TMainForm_Calls.cpp" line="+55"/>
+        <location filename="../src/app/main/TMainForm_Calls.cpp" line="+61"/>
         <source>speaker &quot;%1&quot;</source>
         <translation>den Lautsprecher &quot;%1&quot;</translation>
     </message>
@@ -1119,6 +1172,16 @@
         <location line="+0"/>
         <source> and the </source>
         <translation> und das </translation>
+    </message>
+    <message>
+        <location line="+62"/>
+        <source>Call to %1 not connected</source>
+        <translation>Anruf an %1 nicht verbunden</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Call to %1 not connected: %2</source>
+        <translation>Anruf an %1 nicht verbunden: %2</translation>
     </message>
     <message>
         <location filename="../src/app/main/TMainForm_Events.cpp" line="-27"/>
@@ -1179,7 +1242,7 @@
     </message>
     <message>
         <location filename="../src/app/main/TMainForm_Settings.cpp" line="+104"/>
-        <location line="+191"/>
+        <location line="+194"/>
         <source>&amp;Show</source>
         <translation>&amp;Anzeigen</translation>
     </message>

@@ -263,21 +263,6 @@
         <source>Libraries:</source>
         <translation>Libraries:</translation>
     </message>
-    <message>
-        <location filename="../src/app/main/CallRows.cpp" line="+10"/>
-        <source>Call</source>
-        <translation>Call</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Duration</source>
-        <translation>Duration</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Display</source>
-        <translation>Display</translation>
-    </message>
 </context>
 <context>
     <name>ServerPage</name>
@@ -330,6 +315,74 @@
         <location line="+5"/>
         <source>Trans&amp;port</source>
         <translation>Trans&amp;port</translation>
+    </message>
+</context>
+<context>
+    <name>TCallRows</name>
+    <message>
+        <location filename="../src/app/main/CallRows.cpp" line="+14"/>
+        <source>Call</source>
+        <translation>Call</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>State</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Duration</source>
+        <translation>Duration</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Display</source>
+        <translation>Display</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>calling</source>
+        <translation>calling</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>ringing</source>
+        <translation>ringing</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>incoming call</source>
+        <translation>incoming call</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>connected</source>
+        <translation>connected</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>on hold</source>
+        <translation>on hold</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>forwarded</source>
+        <translation>forwarded</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>ended</source>
+        <translation>ended</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>ended: %1</source>
+        <translation>ended: %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1, encrypted</source>
+        <translation>%1, encrypted</translation>
     </message>
 </context>
 <context>
@@ -993,7 +1046,7 @@
 <context>
     <name>mainform::TMainForm</name>
     <message>
-        <location filename="../src/app/main/TMainForm.cpp" line="+112"/>
+        <location filename="../src/app/main/TMainForm.cpp" line="+115"/>
         <location filename="../src/app/main/TMainForm_Events.cpp" line="+73"/>
         <source>not registered</source>
         <comment>IDS_NOTREGISTERED</comment>
@@ -1101,7 +1154,7 @@
         <translation>Show recording</translation>
     </message>
     <message>
-        <location filename="../src/app/main/TMainForm_Calls.cpp" line="+55"/>
+        <location filename="../src/app/main/TMainForm_Calls.cpp" line="+61"/>
         <source>speaker &quot;%1&quot;</source>
         <translation>speaker &quot;%1&quot;</translation>
     </message>
@@ -1119,6 +1172,16 @@
         <location line="+0"/>
         <source> and the </source>
         <translation> and the </translation>
+    </message>
+    <message>
+        <location line="+62"/>
+        <source>Call to %1 not connected</source>
+        <translation>Call to %1 not connected</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Call to %1 not connected: %2</source>
+        <translation>Call to %1 not connected: %2</translation>
     </message>
     <message>
         <location filename="../src/app/main/TMainForm_Events.cpp" line="-27"/>
@@ -1179,7 +1242,7 @@
     </message>
     <message>
         <location filename="../src/app/main/TMainForm_Settings.cpp" line="+104"/>
-        <location line="+191"/>
+        <location line="+194"/>
         <source>&amp;Show</source>
         <translation>&amp;Show</translation>
     </message>

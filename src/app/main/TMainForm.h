@@ -393,6 +393,9 @@ private:
     // What the status text shows when no trouble is reported: the registration.
     QString registrationText;
     bool deviceTrouble = false;
+    // A dial that failed is told in the status text for this long.
+    static constexpr int callNoticeMs = 15000;
+    QTimer callNotice;
     std::vector<QIcon> webPhotos; // the web contacts' photos, fitted for the list
     QTreeView* lvGoogleContacts = nullptr;
     QLineEdit* edtGCUrl = nullptr;
