@@ -1046,7 +1046,7 @@
 <context>
     <name>mainform::TMainForm</name>
     <message>
-        <location filename="../src/app/main/TMainForm.cpp" line="+115"/>
+        <location filename="../src/app/main/TMainForm.cpp" line="+116"/>
         <location filename="../src/app/main/TMainForm_Events.cpp" line="+73"/>
         <source>not registered</source>
         <comment>IDS_NOTREGISTERED</comment>
@@ -1347,6 +1347,16 @@
         <location line="+33"/>
         <source>Cannot save the forwarding target</source>
         <translation>Das Weiterleitungsziel kann nicht gespeichert werden</translation>
+    </message>
+    <message>
+        <location filename="../src/app/main/TMainForm_Provider.cpp" line="+44"/>
+        <source>Provider</source>
+        <translation>Anbieter</translation>
+    </message>
+    <message>
+        <location line="+38"/>
+        <source>Open %1 in your web browser</source>
+        <translation>%1 im Webbrowser öffnen</translation>
     </message>
 </context>
 <context>

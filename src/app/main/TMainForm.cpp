@@ -88,6 +88,7 @@ void TMainForm::FormCreate() {
 
     buildStatusBar();
     buildConfigPages();
+    BuildProviderPage();
     ui->Pages->setTabVisible(ui->Pages->indexOf(ui->TabForwarding), false);
     ui->Pages->setTabVisible(ui->Pages->indexOf(ui->TabNeighbours), false);
 

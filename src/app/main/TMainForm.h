@@ -51,6 +51,7 @@ class TMainForm;
 
 namespace profiles::ui {
 class TConfigPages;
+class TMJPEG;
 class TSoundSettings;
 struct TSoundChoice;
 } // namespace profiles::ui
@@ -336,6 +337,9 @@ private:
     void SoundDevicesChanged() override;
     void SoundDeviceStateChanged(int which, bool open) override;
     void EndDeviceTrouble();
+    // The provider page (TMainForm_Provider.cpp): after the profile list loads and when a call is selected.
+    void BuildProviderPage();
+    void RefreshProviderPage();
     // The configuration wizard and the Sound page (TMainForm_Wizard.cpp). RunWizard: true after OK.
     bool RunWizard(bool existingConfiguration);
     bool ExistingConfigurationWanted() const;
@@ -385,6 +389,9 @@ private:
     QTreeView* lvForward = nullptr;
     std::unique_ptr<TPhoneSoundAccess> soundAccess; // after the phone: its meter goes first
     profiles::ui::TSoundSettings* soundPage = nullptr;
+    QWidget* myProvider = nullptr;
+    QLabel* providerLink = nullptr;
+    profiles::ui::TMJPEG* providerPicture = nullptr;
     // Indexed by direction: 0 speaker, 1 microphone.
     QSlider* volumeBars[2] = {nullptr, nullptr};
     QMenu* deviceMenus[2] = {nullptr, nullptr};

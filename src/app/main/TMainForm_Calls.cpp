@@ -138,6 +138,7 @@ void TMainForm::SelectCall(uint32_t handle) {
     Phone->SelectCall(handle);
     ui->lvCalls->setCurrentItem(row); // single selection: the others are unselected
     ui->lvCalls->setFocus();
+    RefreshProviderPage();
 }
 
 } // namespace mainform

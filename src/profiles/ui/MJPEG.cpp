@@ -43,6 +43,7 @@ bool TMJPEG::Start() {
         return false;
     parser.Reset();
     clear();
+    framesShown = framesBroken = 0;
     QNetworkRequest request(address);
     reply = network->get(request);
     reply->setReadBufferSize(readAheadBytes);

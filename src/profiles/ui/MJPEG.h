@@ -27,6 +27,7 @@ public:
     void Stop();
     bool IsActive() const { return reply != nullptr; }
 
+    // Since the last Start.
     int FramesShown() const { return framesShown; }
     int FramesBroken() const { return framesBroken; }
     const TMjpegParser& Parser() const { return parser; }
