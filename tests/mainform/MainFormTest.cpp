@@ -6,14 +6,18 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <atomic>
@@ -294,5 +298,26 @@ TEST_F(MainFormTest, EveryPageFitsItsControlsAtTheMinimumSize) {
             const QRect inRoom(control->mapTo(room, QPoint(0, 0)), control->size());
             EXPECT_TRUE(room->rect().contains(inRoom)) << where.toStdString();
         }
+    }
+}
+
+// From the menu the wizard creates a profile; with the server page hidden it only completes the
+// account of the selected one.
+TEST_F(MainFormTest, MenuWizardCompletesOnlyTheAccountWhenTheServerPageIsHidden) {
+    WriteProfileFile();
+    for (const bool serverPageShown : {true, false}) {
+        WriteSetting("Main", "ShowConfig", serverPageShown ? "1" : "0");
+        auto form = Start();
+        wizardDismisser.Enabled = false;
+        QString firstPage;
+        QTimer::singleShot(0, [&] {
+            auto* wizard = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(wizard, nullptr);
+            firstPage = Child<QStackedWidget>(wizard, "PageControl")->currentWidget()->objectName();
+            wizard->reject();
+        });
+        form->findChild<QAction*>("mnuWizard")->trigger();
+        EXPECT_EQ(firstPage, serverPageShown ? "TabProvider" : "TabUserData");
+        wizardDismisser.Enabled = true;
     }
 }

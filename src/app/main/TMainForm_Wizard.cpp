@@ -83,7 +83,8 @@ bool TMainForm::ExistingConfigurationWanted() const {
 }
 
 void TMainForm::mnuWizardClick() {
-    if (RunWizard(false))
+    // Without the server page the user may not choose another server: only the account is completed.
+    if (RunWizard(!Settings.ShowConfig))
         ConfigPages->ApplyWizardResult();
 }
 
