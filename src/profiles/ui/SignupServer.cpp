@@ -28,10 +28,6 @@ void TSignupServer::Stop() {
     server.close();
 }
 
-QString TSignupServer::RegisterAddress() const {
-    return QString("http://127.0.0.1:%1/register").arg(Port());
-}
-
 void TSignupServer::readRequest(QTcpSocket* socket) {
     if (!socket->canReadLine() && socket->bytesAvailable() < requestLineLimit)
         return;                                                // the line is not complete yet

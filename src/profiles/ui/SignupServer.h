@@ -18,8 +18,6 @@ public:
     void Stop();
     bool IsListening() const { return server.isListening(); }
     quint16 Port() const { return server.serverPort(); }
-    // Where a sign-up page sends its result.
-    QString RegisterAddress() const;
 
 signals:
     void SignupArrived(const profiles::TSignupResult& result);
