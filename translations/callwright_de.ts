@@ -263,21 +263,6 @@
         <source>Libraries:</source>
         <translation>Bibliotheken:</translation>
     </message>
-    <message>
-        <location filename="../src/app/main/CallRows.cpp" line="+10"/>
-        <source>Call</source>
-        <translation>Anruf</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Duration</source>
-        <translation>Dauer</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Display</source>
-        <translation>Anzeige</translation>
-    </message>
 </context>
 <context>
     <name>ServerPage</name>
@@ -330,6 +315,74 @@
         <location line="+5"/>
         <source>Trans&amp;port</source>
         <translation>Trans&amp;port</translation>
+    </message>
+</context>
+<context>
+    <name>TCallRows</name>
+    <message>
+        <location filename="../src/app/main/CallRows.cpp" line="+14"/>
+        <source>Call</source>
+        <translation>Anruf</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>State</source>
+        <translation>Zustand</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Duration</source>
+        <translation>Dauer</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Display</source>
+        <translation>Anzeige</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>calling</source>
+        <translation>wählt</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>ringing</source>
+        <translation>klingelt</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>incoming call</source>
+        <translation>eingehender Anruf</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>connected</source>
+        <translation>verbunden</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>on hold</source>
+        <translation>gehalten</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>forwarded</source>
+        <translation>weitergeleitet</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>ended</source>
+        <translation>beendet</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>ended: %1</source>
+        <translation>beendet: %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1, encrypted</source>
+        <translation>%1, verschlüsselt</translation>
     </message>
 </context>
 <context>
@@ -993,7 +1046,7 @@
 <context>
     <name>mainform::TMainForm</name>
     <message>
-        <location filename="../src/app/main/TMainForm.cpp" line="+110"/>
+        <location filename="../src/app/main/TMainForm.cpp" line="+116"/>
         <location filename="../src/app/main/TMainForm_Events.cpp" line="+73"/>
         <source>not registered</source>
         <comment>IDS_NOTREGISTERED</comment>
@@ -1101,7 +1154,7 @@
         <translation>Aufzeichnung zeigen</translation>
     </message>
     <message>
-        <location filename="../src/app/main/TMainForm_Calls.cpp" line="+55"/>
+        <location filename="../src/app/main/TMainForm_Calls.cpp" line="+61"/>
         <source>speaker &quot;%1&quot;</source>
         <translation>den Lautsprecher &quot;%1&quot;</translation>
     </message>
@@ -1119,6 +1172,16 @@
         <location line="+0"/>
         <source> and the </source>
         <translation> und das </translation>
+    </message>
+    <message>
+        <location line="+62"/>
+        <source>Call to %1 not connected</source>
+        <translation>Anruf an %1 nicht verbunden</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Call to %1 not connected: %2</source>
+        <translation>Anruf an %1 nicht verbunden: %2</translation>
     </message>
     <message>
         <location filename="../src/app/main/TMainForm_Events.cpp" line="-27"/>
@@ -1179,7 +1242,7 @@
     </message>
     <message>
         <location filename="../src/app/main/TMainForm_Settings.cpp" line="+104"/>
-        <location line="+191"/>
+        <location line="+194"/>
         <source>&amp;Show</source>
         <translation>&amp;Anzeigen</translation>
     </message>
@@ -1219,7 +1282,7 @@
         <translation>Passwort</translation>
     </message>
     <message>
-        <location filename="../src/app/main/TMainForm_Startup.cpp" line="+110"/>
+        <location filename="../src/app/main/TMainForm_Startup.cpp" line="+115"/>
         <source>Do you really want to close Callwright?</source>
         <comment>IDS_CLOSE_APPLICATION</comment>
         <translation>Wollen Sie Callwright wirklich beenden?</translation>
@@ -1251,7 +1314,7 @@
         <translation>Fehler beim Öffnen des Geräts</translation>
     </message>
     <message>
-        <location filename="../src/app/main/TMainForm_Devices.cpp" line="+40"/>
+        <location filename="../src/app/main/TMainForm_Devices.cpp" line="+42"/>
         <source>Microphone volume</source>
         <translation>Mikrofonlautstärke</translation>
     </message>
@@ -1261,7 +1324,7 @@
         <translation>Lautsprecherlautstärke</translation>
     </message>
     <message>
-        <location line="+33"/>
+        <location line="+54"/>
         <source>Default</source>
         <translation>Standard</translation>
     </message>
@@ -1284,6 +1347,16 @@
         <location line="+33"/>
         <source>Cannot save the forwarding target</source>
         <translation>Das Weiterleitungsziel kann nicht gespeichert werden</translation>
+    </message>
+    <message>
+        <location filename="../src/app/main/TMainForm_Provider.cpp" line="+46"/>
+        <source>Provider</source>
+        <translation>Anbieter</translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <source>Open %1 in your web browser</source>
+        <translation>%1 im Webbrowser öffnen</translation>
     </message>
 </context>
 <context>
@@ -1417,6 +1490,235 @@
         <location line="-4"/>
         <source>Save profile as</source>
         <translation>Profil speichern unter</translation>
+    </message>
+</context>
+<context>
+    <name>profiles::ui::TSoundSettings</name>
+    <message>
+        <location filename="../src/profiles/ui/SoundSettings.cpp" line="+83"/>
+        <source>Sound system:</source>
+        <translation>Audiosystem:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Microphone:</source>
+        <translation>Mikrofon:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Microphone level:</source>
+        <translation>Mikrofonpegel:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Speaker:</source>
+        <translation>Lautsprecher:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ring tone on:</source>
+        <translation>Klingelton über:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Test tone</source>
+        <translation>Testton</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plays the ring tone once on the chosen speaker</source>
+        <translation>Spielt den Klingelton einmal über den gewählten Lautsprecher</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Speak into the microphone: the bar moves with your voice</source>
+        <translation>Sprechen Sie ins Mikrofon: Der Balken bewegt sich mit Ihrer Stimme</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+37"/>
+        <source>Default device</source>
+        <translation>Standardgerät</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>The microphone cannot be opened.</source>
+        <translation>Das Mikrofon kann nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The microphone level can be shown for PulseAudio devices only.</source>
+        <translation>Der Mikrofonpegel kann nur für PulseAudio-Geräte angezeigt werden.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>The test tone cannot be played now (no such device, or a call is shown).</source>
+        <translation>Der Testton kann jetzt nicht gespielt werden (Gerät fehlt oder ein Gespräch wird angezeigt).</translation>
+    </message>
+</context>
+<context>
+    <name>profiles::ui::TWizardForm</name>
+    <message>
+        <location filename="../src/profiles/ui/WizardForm.cpp" line="+53"/>
+        <source>Configuration wizard</source>
+        <translation>Konfigurationsassistent</translation>
+    </message>
+    <message>
+        <location line="+73"/>
+        <source>Sign up...</source>
+        <translation>Registrieren...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location line="+33"/>
+        <location line="+21"/>
+        <source>Next &gt;</source>
+        <translation>Weiter &gt;</translation>
+    </message>
+    <message>
+        <location line="-54"/>
+        <location line="+33"/>
+        <location line="+21"/>
+        <source>Forward</source>
+        <translation>Vorwärts</translation>
+    </message>
+    <message>
+        <location line="-52"/>
+        <source>Registrar:</source>
+        <translation>Registrar:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Domain (realm):</source>
+        <translation>Domäne (Realm):</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>STUN server:</source>
+        <translation>STUN-Server:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Choose your provider, or enter its settings:</source>
+        <translation>Wählen Sie Ihren Anbieter oder geben Sie seine Einstellungen ein:</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Authentication name (if different):</source>
+        <translation>Authentifizierungsname (falls abweichend):</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+21"/>
+        <location line="+25"/>
+        <source>&lt; Back</source>
+        <translation>&lt; Zurück</translation>
+    </message>
+    <message>
+        <location line="-46"/>
+        <location line="+21"/>
+        <location line="+25"/>
+        <source>Backward</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <location line="-42"/>
+        <source>Password:</source>
+        <translation>Passwort:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Your address:</source>
+        <translation>Ihre Adresse:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Enter your account as your provider gave it:</source>
+        <translation>Geben Sie Ihr Konto so ein, wie Ihr Anbieter es Ihnen mitgeteilt hat:</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Choose your microphone and speaker:</source>
+        <translation>Wählen Sie Mikrofon und Lautsprecher:</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Register at the server now</source>
+        <translation>Jetzt am Server anmelden</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Finish</source>
+        <translation>Fertigstellen</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Confirm</source>
+        <translation>Bestätigen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Account:</source>
+        <translation>Konto:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Profile name:</source>
+        <translation>Profilname:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The wizard creates this account:</source>
+        <translation>Der Assistent legt dieses Konto an:</translation>
+    </message>
+    <message>
+        <location filename="../src/profiles/ui/WizardForm_Pages.cpp" line="+33"/>
+        <source>Manual entry</source>
+        <comment>ID_MANUAL</comment>
+        <translation>Manuelle Eingabe</translation>
+    </message>
+    <message>
+        <location line="+40"/>
+        <source>The sign-up cannot be received: no local port is free.</source>
+        <translation>Die Registrierung kann nicht empfangen werden: kein lokaler Port ist frei.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Open %1 in your web browser to sign up.</source>
+        <translation>Öffnen Sie %1 in Ihrem Webbrowser, um sich zu registrieren.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Sign up in your web browser; the wizard goes on when the provider sends your account.</source>
+        <translation>Registrieren Sie sich in Ihrem Webbrowser; der Assistent fährt fort, sobald der Anbieter Ihr Konto sendet.</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>The sign-up succeeded: your account has been filled in.</source>
+        <comment>ID_SIGNUP_SUCCEEDED</comment>
+        <translation>Die Registrierung war erfolgreich: Ihr Konto wurde eingetragen.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Phone number:</source>
+        <comment>ID_PhoneNumber</comment>
+        <translation>Telefonnummer:</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>User name:</source>
+        <translation>Benutzername:</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Please enter your user name.</source>
+        <comment>ID_NO_USERNAME</comment>
+        <translation>Bitte geben Sie Ihren Benutzernamen ein.</translation>
+    </message>
+    <message>
+        <location line="+43"/>
+        <source>The profile file %1 cannot be written.</source>
+        <translation>Die Profildatei %1 kann nicht geschrieben werden.</translation>
     </message>
 </context>
 </TS>

@@ -263,21 +263,6 @@
         <source>Libraries:</source>
         <translation>Libraries:</translation>
     </message>
-    <message>
-        <location filename="../src/app/main/CallRows.cpp" line="+10"/>
-        <source>Call</source>
-        <translation>Call</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Duration</source>
-        <translation>Duration</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Display</source>
-        <translation>Display</translation>
-    </message>
 </context>
 <context>
     <name>ServerPage</name>
@@ -330,6 +315,74 @@
         <location line="+5"/>
         <source>Trans&amp;port</source>
         <translation>Trans&amp;port</translation>
+    </message>
+</context>
+<context>
+    <name>TCallRows</name>
+    <message>
+        <location filename="../src/app/main/CallRows.cpp" line="+14"/>
+        <source>Call</source>
+        <translation>Call</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>State</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Duration</source>
+        <translation>Duration</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Display</source>
+        <translation>Display</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>calling</source>
+        <translation>calling</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>ringing</source>
+        <translation>ringing</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>incoming call</source>
+        <translation>incoming call</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>connected</source>
+        <translation>connected</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>on hold</source>
+        <translation>on hold</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>forwarded</source>
+        <translation>forwarded</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>ended</source>
+        <translation>ended</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>ended: %1</source>
+        <translation>ended: %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1, encrypted</source>
+        <translation>%1, encrypted</translation>
     </message>
 </context>
 <context>
@@ -993,7 +1046,7 @@
 <context>
     <name>mainform::TMainForm</name>
     <message>
-        <location filename="../src/app/main/TMainForm.cpp" line="+110"/>
+        <location filename="../src/app/main/TMainForm.cpp" line="+116"/>
         <location filename="../src/app/main/TMainForm_Events.cpp" line="+73"/>
         <source>not registered</source>
         <comment>IDS_NOTREGISTERED</comment>
@@ -1101,7 +1154,7 @@
         <translation>Show recording</translation>
     </message>
     <message>
-        <location filename="../src/app/main/TMainForm_Calls.cpp" line="+55"/>
+        <location filename="../src/app/main/TMainForm_Calls.cpp" line="+61"/>
         <source>speaker &quot;%1&quot;</source>
         <translation>speaker &quot;%1&quot;</translation>
     </message>
@@ -1119,6 +1172,16 @@
         <location line="+0"/>
         <source> and the </source>
         <translation> and the </translation>
+    </message>
+    <message>
+        <location line="+62"/>
+        <source>Call to %1 not connected</source>
+        <translation>Call to %1 not connected</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Call to %1 not connected: %2</source>
+        <translation>Call to %1 not connected: %2</translation>
     </message>
     <message>
         <location filename="../src/app/main/TMainForm_Events.cpp" line="-27"/>
@@ -1179,7 +1242,7 @@
     </message>
     <message>
         <location filename="../src/app/main/TMainForm_Settings.cpp" line="+104"/>
-        <location line="+191"/>
+        <location line="+194"/>
         <source>&amp;Show</source>
         <translation>&amp;Show</translation>
     </message>
@@ -1219,7 +1282,7 @@
         <translation>Password</translation>
     </message>
     <message>
-        <location filename="../src/app/main/TMainForm_Startup.cpp" line="+110"/>
+        <location filename="../src/app/main/TMainForm_Startup.cpp" line="+115"/>
         <source>Do you really want to close Callwright?</source>
         <comment>IDS_CLOSE_APPLICATION</comment>
         <translation>Do you really want to close Callwright?</translation>
@@ -1251,7 +1314,7 @@
         <translation>error opening device</translation>
     </message>
     <message>
-        <location filename="../src/app/main/TMainForm_Devices.cpp" line="+40"/>
+        <location filename="../src/app/main/TMainForm_Devices.cpp" line="+42"/>
         <source>Microphone volume</source>
         <translation>Microphone volume</translation>
     </message>
@@ -1261,7 +1324,7 @@
         <translation>Speaker volume</translation>
     </message>
     <message>
-        <location line="+33"/>
+        <location line="+54"/>
         <source>Default</source>
         <translation>Default</translation>
     </message>
@@ -1284,6 +1347,16 @@
         <location line="+33"/>
         <source>Cannot save the forwarding target</source>
         <translation>Cannot save the forwarding target</translation>
+    </message>
+    <message>
+        <location filename="../src/app/main/TMainForm_Provider.cpp" line="+46"/>
+        <source>Provider</source>
+        <translation>Provider</translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <source>Open %1 in your web browser</source>
+        <translation>Open %1 in your web browser</translation>
     </message>
 </context>
 <context>
@@ -1417,6 +1490,235 @@
         <location line="-4"/>
         <source>Save profile as</source>
         <translation>Save profile as</translation>
+    </message>
+</context>
+<context>
+    <name>profiles::ui::TSoundSettings</name>
+    <message>
+        <location filename="../src/profiles/ui/SoundSettings.cpp" line="+83"/>
+        <source>Sound system:</source>
+        <translation>Sound system:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Microphone:</source>
+        <translation>Microphone:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Microphone level:</source>
+        <translation>Microphone level:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Speaker:</source>
+        <translation>Speaker:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ring tone on:</source>
+        <translation>Ring tone on:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Test tone</source>
+        <translation>Test tone</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Plays the ring tone once on the chosen speaker</source>
+        <translation>Plays the ring tone once on the chosen speaker</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Speak into the microphone: the bar moves with your voice</source>
+        <translation>Speak into the microphone: the bar moves with your voice</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+37"/>
+        <source>Default device</source>
+        <translation>Default device</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>The microphone cannot be opened.</source>
+        <translation>The microphone cannot be opened.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The microphone level can be shown for PulseAudio devices only.</source>
+        <translation>The microphone level can be shown for PulseAudio devices only.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>The test tone cannot be played now (no such device, or a call is shown).</source>
+        <translation>The test tone cannot be played now (no such device, or a call is shown).</translation>
+    </message>
+</context>
+<context>
+    <name>profiles::ui::TWizardForm</name>
+    <message>
+        <location filename="../src/profiles/ui/WizardForm.cpp" line="+53"/>
+        <source>Configuration wizard</source>
+        <translation>Configuration wizard</translation>
+    </message>
+    <message>
+        <location line="+73"/>
+        <source>Sign up...</source>
+        <translation>Sign up...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location line="+33"/>
+        <location line="+21"/>
+        <source>Next &gt;</source>
+        <translation>Next &gt;</translation>
+    </message>
+    <message>
+        <location line="-54"/>
+        <location line="+33"/>
+        <location line="+21"/>
+        <source>Forward</source>
+        <translation>Forward</translation>
+    </message>
+    <message>
+        <location line="-52"/>
+        <source>Registrar:</source>
+        <translation>Registrar:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Domain (realm):</source>
+        <translation>Domain (realm):</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>STUN server:</source>
+        <translation>STUN server:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Choose your provider, or enter its settings:</source>
+        <translation>Choose your provider, or enter its settings:</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Authentication name (if different):</source>
+        <translation>Authentication name (if different):</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+21"/>
+        <location line="+25"/>
+        <source>&lt; Back</source>
+        <translation>&lt; Back</translation>
+    </message>
+    <message>
+        <location line="-46"/>
+        <location line="+21"/>
+        <location line="+25"/>
+        <source>Backward</source>
+        <translation>Backward</translation>
+    </message>
+    <message>
+        <location line="-42"/>
+        <source>Password:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Your address:</source>
+        <translation>Your address:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Enter your account as your provider gave it:</source>
+        <translation>Enter your account as your provider gave it:</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Choose your microphone and speaker:</source>
+        <translation>Choose your microphone and speaker:</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Register at the server now</source>
+        <translation>Register at the server now</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Finish</source>
+        <translation>Finish</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Confirm</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Account:</source>
+        <translation>Account:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Profile name:</source>
+        <translation>Profile name:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The wizard creates this account:</source>
+        <translation>The wizard creates this account:</translation>
+    </message>
+    <message>
+        <location filename="../src/profiles/ui/WizardForm_Pages.cpp" line="+33"/>
+        <source>Manual entry</source>
+        <comment>ID_MANUAL</comment>
+        <translation>Manual entry</translation>
+    </message>
+    <message>
+        <location line="+40"/>
+        <source>The sign-up cannot be received: no local port is free.</source>
+        <translation>The sign-up cannot be received: no local port is free.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Open %1 in your web browser to sign up.</source>
+        <translation>Open %1 in your web browser to sign up.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Sign up in your web browser; the wizard goes on when the provider sends your account.</source>
+        <translation>Sign up in your web browser; the wizard goes on when the provider sends your account.</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>The sign-up succeeded: your account has been filled in.</source>
+        <comment>ID_SIGNUP_SUCCEEDED</comment>
+        <translation>The sign-up succeeded: your account has been filled in.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Phone number:</source>
+        <comment>ID_PhoneNumber</comment>
+        <translation>Phone number:</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>User name:</source>
+        <translation>User name:</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Please enter your user name.</source>
+        <comment>ID_NO_USERNAME</comment>
+        <translation>Please enter your user name.</translation>
+    </message>
+    <message>
+        <location line="+43"/>
+        <source>The profile file %1 cannot be written.</source>
+        <translation>The profile file %1 cannot be written.</translation>
     </message>
 </context>
 </TS>

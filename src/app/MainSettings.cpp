@@ -91,6 +91,7 @@ void TMainSettings::Load(const platform::IniFile& ini, const TSortColumnCounts& 
 
     WaveIn = deviceName(ini.ReadString(kSound, "WaveIn", WaveIn));
     WaveOut = deviceName(ini.ReadString(kSound, "WaveOut", WaveOut));
+    RingDevice = deviceName(ini.ReadString(kSound, "RingDevice", RingDevice));
     DirectSoundIn = ini.ReadBool(kSound, "DirectSoundIn", DirectSoundIn);
     DirectSoundOut = ini.ReadBool(kSound, "DirectSoundOut", DirectSoundOut);
     WASAPIIn = ini.ReadBool(kSound, "WASAPIIn", WASAPIIn);
@@ -175,6 +176,7 @@ void TMainSettings::Save(platform::IniFile& ini) const {
 
     ini.WriteString(kSound, "WaveIn", WaveIn);
     ini.WriteString(kSound, "WaveOut", WaveOut);
+    ini.WriteString(kSound, "RingDevice", RingDevice);
     ini.WriteBool(kSound, "DirectSoundIn", DirectSoundIn);
     ini.WriteBool(kSound, "DirectSoundOut", DirectSoundOut);
     ini.WriteBool(kSound, "WASAPIIn", WASAPIIn);

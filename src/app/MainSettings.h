@@ -67,6 +67,7 @@ struct TMainSettings {
     // Section Sound.
     std::string WaveIn;
     std::string WaveOut;
+    std::string RingDevice; // the ring tone's output; empty: the default device
     bool DirectSoundIn = true;
     bool DirectSoundOut = true;
     bool WASAPIIn = true;

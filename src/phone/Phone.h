@@ -140,6 +140,11 @@ public:
     void ToggleDevice(calls::TAudioDirection which);
     // The rate both devices mix at in shared use; 0 when unknown or when they differ.
     int DevicesMixRate();
+    // Trying devices before choosing them: the devices of a back-end (PulseAudio, else ALSA) by trimmed
+    // name, and the ring tone played once on an output (false while calls are shown or when it
+    // cannot be played).
+    std::vector<std::string> DeviceNamesOf(calls::TAudioDirection which, bool pulseAudio);
+    bool PlayTestTone(const std::string& output, bool pulseAudio);
     // Asks the driver for speech at this rate, unless a call is shown (its speech buffers stay).
     void RequestSampleRate(int rate);
     void ApplySoundDevices();

@@ -27,7 +27,8 @@ void TPhone::ring(uint32_t handle, const std::string& callerText, int picture) {
 void TPhone::startRingTone() {
     if (!waveFileOut || waveFileOut->IsLoaded())
         return; // still ringing from the last time: never overlapping itself
-    waveFileOut->SetDeviceID(audio::WAVE_MAPPER);
+    // The ring device: empty or gone, the default device.
+    waveFileOut->SelectDeviceByName(settings.RingDevice);
     if (waveFileOut->UseDirectSound() != waveOut->UseDirectSound())
         waveFileOut->SetUseDirectSound(waveOut->UseDirectSound());
     // A call in progress keeps its sound: the second call gets the discreet tone.

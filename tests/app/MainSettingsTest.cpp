@@ -88,6 +88,7 @@ std::vector<KeyValue> freshFile() {
                                         {"Main", "IgnoreHIDRing", "0"},
                                         {"Sound", "WaveIn", ""},
                                         {"Sound", "WaveOut", ""},
+                                        {"Sound", "RingDevice", ""},
                                         {"Sound", "DirectSoundIn", "1"},
                                         {"Sound", "DirectSoundOut", "1"},
                                         {"Sound", "WASAPIIn", "1"},
@@ -261,7 +262,7 @@ TEST_F(MainSettingsTest, RoundTripOfEveryWrittenKey) {
     s.AutoAnswer = true, s.SaveAutoAnswerDontAskAgain = true, s.CloseDontAskAgain = true;
     s.AutoAnswerTimeout = 15, s.Anonymous = true, s.CallWaiting = false, s.Beep = true;
     s.RegisterRequestRecipient = false;
-    s.WaveIn = "Mic (USB)", s.WaveOut = "Speakers: Front";
+    s.WaveIn = "Mic (USB)", s.WaveOut = "Speakers: Front", s.RingDevice = "Headset";
     s.DirectSoundIn = false, s.DirectSoundOut = false, s.WASAPIIn = false, s.WASAPIOut = false;
     s.SampleRate = 48000, s.SaveFormat = 2;
     s.DebugEnabled = false, s.DebugToFile = true;

@@ -422,6 +422,8 @@ TEST_F(CommandsTest, SecondCallWaitsForTheHoldThenTransferRetrieveAndDtmf) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialled == 2; }));
     ASSERT_TRUE(WaitForRows({"030", "040"}));
     EXPECT_EQ(lvCalls->topLevelItem(0)->data(0, StateImageRole).toInt(), 5); // on hold
+    EXPECT_EQ(lvCalls->topLevelItem(0)->text(TCallRows::ColumnState), "on hold");
+    EXPECT_EQ(lvCalls->topLevelItem(1)->text(TCallRows::ColumnState), "calling");
 
     // The current call dropped onto the held call's row: explicit call transfer.
     const QPoint held = lvCalls->visualItemRect(lvCalls->topLevelItem(0)).center();
@@ -447,4 +449,20 @@ TEST_F(CommandsTest, SecondCallWaitsForTheHoldThenTransferRetrieveAndDtmf) {
     EXPECT_EQ(scripted::DwordAt(facilities(3).back(), 8), 0x101u);
     // Each indication was answered.
     EXPECT_EQ(Puts(0x80, 0x83).size(), 2u);
+}
+
+// A dial the network refuses leaves its reason in the status bar; while it was only being set up, its
+// row said so and counted no talking time.
+TEST_F(CommandsTest, RefusedDialSaysWhyInTheStatusBar) {
+    Open();
+    box->setEditText("030");
+    form->btConnectClick();
+    ASSERT_TRUE(WaitForRows({"030"}));
+    EXPECT_EQ(lvCalls->topLevelItem(0)->text(TCallRows::ColumnState), "calling");
+    form->TimerTimer();
+    EXPECT_EQ(lvCalls->topLevelItem(0)->text(TCallRows::ColumnDuration), "");
+    Clear(0x101, 0x3491); // user busy
+    ASSERT_TRUE(WaitForRows({}));
+    EXPECT_TRUE(form->StatusText().startsWith("Call to 030 not connected: "))
+        << form->StatusText().toStdString();
 }

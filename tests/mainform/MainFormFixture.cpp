@@ -1,5 +1,7 @@
-// Answering the window's modal question boxes from a test.
+// Answering the window's modal question boxes from a test, and closing its wizard.
 #include "MainFormFixture.h"
+
+#include "WizardForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,4 +25,15 @@ void MainFormTest::AnswerQuestions(std::vector<TAnswer> answers) {
         }
     });
     poll->start();
+}
+
+WizardDismisser::WizardDismisser() {
+    qApp->installEventFilter(this);
+}
+
+bool WizardDismisser::eventFilter(QObject* watched, QEvent* event) {
+    if (Enabled && event->type() == QEvent::Show)
+        if (auto* wizard = qobject_cast<profiles::ui::TWizardForm*>(watched))
+            QMetaObject::invokeMethod(wizard, &QDialog::reject, Qt::QueuedConnection);
+    return false;
 }

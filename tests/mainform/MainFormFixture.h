@@ -12,9 +12,20 @@
 #include <memory>
 #include <vector>
 
+// Closes every configuration wizard as soon as it shows, for the tests that are not about it.
+class WizardDismisser : public QObject {
+public:
+    WizardDismisser();
+    bool Enabled = true;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 class MainFormTest : public ::testing::Test {
 protected:
     QTemporaryDir root;
+    WizardDismisser wizardDismisser;
     std::string automationBus; // where windows publish the automation service; empty: the session bus
 
     std::string folder(const char* name) const {

@@ -4,11 +4,20 @@
 #include "HandOver.h"
 #include "MainEvents.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScrollArea>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <atomic>
@@ -244,4 +253,71 @@ TEST_F(MainFormTest, MessagesArePostedAsEvents) {
         PostMainMessage(form.get(), MessageType(message), 1);
     QTest::qWait(50); // every message is taken without harm, WM_INTERPROCESS included
     EXPECT_TRUE(form->isVisible());
+}
+
+// At its smallest the window still gives every page's controls the room they need: none is squeezed
+// below its minimum or pushed out of its page or of the scrolled area that holds it (the server page's
+// transport buttons, the codec boxes).
+TEST_F(MainFormTest, EveryPageFitsItsControlsAtTheMinimumSize) {
+    WriteProfileFile();
+    auto form = Start();
+    form->resize(1, 1); // clamped to the minimum
+    auto* pages = Child<QTabWidget>(form.get(), "Pages");
+    auto* config = Child<QTabWidget>(form.get(), "PageConfig");
+    std::vector<std::pair<QTabWidget*, int>> tabs;
+    for (int i = 0; i < pages->count(); ++i)
+        tabs.push_back({pages, i});
+    for (int i = 0; i < config->count(); ++i)
+        tabs.push_back({config, i});
+    for (auto [tabWidget, index] : tabs) {
+        if (tabWidget == config)
+            pages->setCurrentWidget(Child<QWidget>(form.get(), "TabConfig"));
+        tabWidget->setCurrentIndex(index);
+        QWidget* page = tabWidget->widget(index);
+        QApplication::processEvents();
+
+        for (QWidget* control : page->findChildren<QWidget*>()) {
+            const bool isControl = qobject_cast<QAbstractButton*>(control) ||
+                                   qobject_cast<QLineEdit*>(control) || qobject_cast<QComboBox*>(control) ||
+                                   qobject_cast<QAbstractSpinBox*>(control) ||
+                                   qobject_cast<QProgressBar*>(control);
+            // Controls of list views and of other controls are their owners' business.
+            if (!isControl || !control->isVisible() || !control->parentWidget()->layout())
+                continue;
+            const QString where = tabWidget->tabText(index) + " / " + control->objectName() + " (" +
+                                  control->metaObject()->className() + ")";
+            const QSize need = control->minimumSizeHint().expandedTo(control->minimumSize());
+            EXPECT_GE(control->height(), need.height()) << where.toStdString();
+            // Within its page, or within the scrolled content that holds it.
+            QWidget* room = page;
+            for (QWidget* up = control->parentWidget(); up && up != page; up = up->parentWidget())
+                if (auto* scroller = qobject_cast<QScrollArea*>(
+                        up->parentWidget() ? up->parentWidget()->parentWidget() : nullptr);
+                    scroller && scroller->widget() == up)
+                    room = up;
+            const QRect inRoom(control->mapTo(room, QPoint(0, 0)), control->size());
+            EXPECT_TRUE(room->rect().contains(inRoom)) << where.toStdString();
+        }
+    }
+}
+
+// From the menu the wizard creates a profile; with the server page hidden it only completes the
+// account of the selected one.
+TEST_F(MainFormTest, MenuWizardCompletesOnlyTheAccountWhenTheServerPageIsHidden) {
+    WriteProfileFile();
+    for (const bool serverPageShown : {true, false}) {
+        WriteSetting("Main", "ShowConfig", serverPageShown ? "1" : "0");
+        auto form = Start();
+        wizardDismisser.Enabled = false;
+        QString firstPage;
+        QTimer::singleShot(0, [&] {
+            auto* wizard = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(wizard, nullptr);
+            firstPage = Child<QStackedWidget>(wizard, "PageControl")->currentWidget()->objectName();
+            wizard->reject();
+        });
+        form->findChild<QAction*>("mnuWizard")->trigger();
+        EXPECT_EQ(firstPage, serverPageShown ? "TabProvider" : "TabUserData");
+        wizardDismisser.Enabled = true;
+    }
 }

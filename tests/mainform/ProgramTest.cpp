@@ -35,6 +35,9 @@ protected:
         ASSERT_TRUE(QFile::copy(QString::fromStdString(platform::ProgramFolder() + "callwright"),
                                 QString::fromStdString(program)));
         WriteProfileFile();
+        // The copy keeps its data beside itself: a complete profile there, so no wizard waits for a user.
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(folder("data") + "korvex.ini"),
+                                QString::fromStdString(folder("bin") + "korvex.ini")));
     }
 
     TStartup StartupOfTheCopy() const {

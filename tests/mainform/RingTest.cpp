@@ -1,11 +1,17 @@
 // The ring tone of an incoming call on the test sound server: heard on the default speaker until the
-// answered call's own speaker opens; a second call during the first gets the call-waiting tone.
+// answered call's own speaker opens; a second call during the first gets the call-waiting tone. And
+// the Sound page's choices, test tone and microphone level on the same server.
 #include "CallEventsFixture.h"
 
 #include "PulseTestServer.h"
+#include "SoundSettings.h"
 #include "Tone.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
 
 using namespace audiotest;
 
@@ -63,4 +69,42 @@ TEST_F(RingTest, RingToneUntilTheSpeakerOpensThenCallWaitingTone) {
     Clear(0x201);
     Clear(0x101);
     EXPECT_TRUE(WaitForRows({}));
+}
+
+// The Sound page on the test sound server: a speaker chosen there is the speech and test-tone device at
+// once, the test tone is heard on it, and the chosen microphone's level moves the bar.
+TEST_F(RingTest, SoundPageChoosesDevicesPlaysTheTestToneAndShowsTheMicrophoneLevel) {
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(platform::ProgramFolder()) + "RingIn.wav",
+                            QString::fromStdString(folder("resources")) + "RingIn.wav"));
+    Recorder headset("cw_headset.monitor", 8000);
+    ASSERT_TRUE(headset.IsOpen());
+    StartOpened();
+    auto* pages = Child<QTabWidget>(form.get(), "Pages");
+    pages->setCurrentWidget(Child<QWidget>(form.get(), "TabConfig"));
+    Child<QTabWidget>(form.get(), "PageConfig")->setCurrentWidget(Child<QWidget>(form.get(), "TabSound"));
+    auto* page = Child<profiles::ui::TSoundSettings>(form.get(), "SoundSettings");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->isVisible(); }));
+
+    auto choose = [&](const char* list, const QString& device) {
+        auto* box = Child<QComboBox>(page, list);
+        const int index = box->findText(device);
+        EXPECT_GE(index, 1) << list;
+        box->setCurrentIndex(index);
+    };
+    choose("PlaybackDevices", "CW-Headset");
+    choose("RingDevices", "CW-Headset");
+    choose("RecordDevices", "CW-Microphone");
+    EXPECT_EQ(form->MainSettings().WaveOut, "CW-Headset");
+    EXPECT_EQ(form->MainSettings().RingDevice, "CW-Headset");
+    EXPECT_EQ(form->MainSettings().WaveIn, "CW-Microphone");
+
+    const size_t from = headset.Samples().size();
+    Child<QPushButton>(page, "btTestTone")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return TonesHeard(headset, from, {425, 480}) > 0.8; }, 10000));
+    auto* level = Child<QProgressBar>(page, "InputLevel");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return level->value() > 1000; }, 10000)) << level->value();
+
+    // Back to the defaults: the settings say so, and the lists keep their first line.
+    Child<QComboBox>(page, "PlaybackDevices")->setCurrentIndex(0);
+    EXPECT_EQ(form->MainSettings().WaveOut, "");
 }

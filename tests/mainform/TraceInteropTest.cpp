@@ -46,4 +46,8 @@ TEST_F(MainFormTest, SipTraceOfARealCallShowsOnceDebugIsSwitchedOn) {
     EXPECT_TRUE(pageHas(": T: \nINVITE sip:nobody@")) << page->toPlainText().toStdString();
     EXPECT_TRUE(pageHas("Proxy-Authorization: Digest")) << page->toPlainText().toStdString();
     EXPECT_TRUE(pageHas(": R: \nSIP/2.0 404 Not Found")) << page->toPlainText().toStdString();
+    // The refusal is told in the status bar, not only on the debug page.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return form->StatusText().startsWith("Call to nobody not connected: "); }, 20000))
+        << form->StatusText().toStdString();
 }

@@ -5,6 +5,7 @@
 
 #include "CallList.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <functional>
@@ -15,6 +16,8 @@ class QTreeWidgetItem;
 namespace mainform {
 
 class TCallRows : public calls::ICallRows {
+    Q_DECLARE_TR_FUNCTIONS(TCallRows)
+
 public:
     // captionOf: what a call is shown as (its contact's name, its own name or its number).
     using TCaptionOf = std::function<std::string(const calls::TCall&)>;
@@ -36,6 +39,10 @@ public:
     QString Caption(const calls::TCall& call) const;
     // The state picture: the call state, 8 more while the call is encrypted or uses TLS, at most 14.
     static int StateImage(const calls::TCall& call);
+    // The state in words: calling, ringing, connected, on hold, ... and why an ended call ended.
+    static QString StateText(const calls::TCall& call);
+    // The call was connected at some time (its duration counts from then).
+    static bool WasConnected(const calls::TCall& call);
 
     // Raised after a row was added or removed, for the window's log and buttons. wasCurrent: the
     // removed row was the focused one.
@@ -44,7 +51,7 @@ public:
 
     static constexpr int HandleRole = 0x0100;     // Qt::UserRole
     static constexpr int StateImageRole = 0x0101; // Qt::UserRole + 1
-    enum Column { ColumnCaption, ColumnDuration, ColumnDisplay };
+    enum Column { ColumnCaption, ColumnState, ColumnDuration, ColumnDisplay };
 
 private:
     bool fill(QTreeWidgetItem* row, calls::TCall& call) const;

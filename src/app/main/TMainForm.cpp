@@ -10,6 +10,7 @@
 #include "Phone.h"
 #include "PhoneBook.h"
 #include "PowerWatch.h"
+#include "SoundAccess.h"
 #include "WaveFileOut.h"
 #include "ui_TMainForm.h"
 
@@ -48,6 +49,9 @@ TMainForm::TMainForm(TStartup startupValues, std::unique_ptr<app::TDebugLog> deb
 
 TMainForm::~TMainForm() {
     FormDestroy();
+    // The Sound page lets go of its meter when it is hidden, which closing the window does after the
+    // members are gone: it goes first.
+    delete soundPage;
     Phone->Unsubscribe(this);
 }
 
@@ -84,11 +88,13 @@ void TMainForm::FormCreate() {
 
     buildStatusBar();
     buildConfigPages();
+    BuildProviderPage();
     ui->Pages->setTabVisible(ui->Pages->indexOf(ui->TabForwarding), false);
     ui->Pages->setTabVisible(ui->Pages->indexOf(ui->TabNeighbours), false);
 
     connect(ui->mnuCallToURL, &QAction::triggered, this, &TMainForm::mnuCallToURLClick);
     connect(ui->mnuExit, &QAction::triggered, this, &QWidget::close);
+    connect(ui->mnuWizard, &QAction::triggered, this, &TMainForm::mnuWizardClick);
     connectSettingsCommands();
     ConnectDebugPage();
 
@@ -132,6 +138,14 @@ void TMainForm::buildConfigPages() {
         startup.ProfileFilePath(), startup.DataFolder,
         {ui->TabAccount, ui->TabServer, ui->TabNetwork, tabCodecs, ui->TabCertificate}, ui->TabConfig);
     ui->layoutTabConfig->insertWidget(0, ConfigPages);
+    // The configuration pages need more room than the window's smallest size offers: they scroll
+    // rather than squeeze their controls into each other.
+    auto* scroller = new QScrollArea(ui->TabConfig);
+    scroller->setObjectName("ConfigScroller");
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    ui->layoutTabConfig->replaceWidget(ui->PageConfig, scroller);
+    scroller->setWidget(ui->PageConfig);
     ConfigPages->AttachProfileBox(cbProfiles);
     // Saving a profile re-applies it: the driver reads the profile file when the device opens.
     connect(ConfigPages, &profiles::ui::TConfigPages::CloseAllRequested, this, [this] {

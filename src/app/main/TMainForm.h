@@ -52,7 +52,10 @@ class TMainForm;
 
 namespace profiles::ui {
 class TConfigPages;
-}
+class TMJPEG;
+class TSoundSettings;
+struct TSoundChoice;
+} // namespace profiles::ui
 
 namespace stores::ui {
 class TListGridModel;
@@ -67,6 +70,7 @@ class TDesktopAlert;
 class TExceptionDialog;
 class TPasswordPrompt;
 class TStatisticsPage;
+class TPhoneSoundAccess;
 
 class TMainForm : public QMainWindow, private phone::TPhoneEvents, private automation::TCallwrightHost {
     Q_OBJECT
@@ -336,6 +340,16 @@ private:
     void SoundDevicesChanged() override;
     void SoundDeviceStateChanged(int which, bool open) override;
     void EndDeviceTrouble();
+    // The provider page (TMainForm_Provider.cpp): after the profile list loads and when a call is selected.
+    void BuildProviderPage();
+    void RefreshProviderPage();
+    // The configuration wizard and the Sound page (TMainForm_Wizard.cpp). RunWizard: true after OK.
+    bool RunWizard(bool existingConfiguration);
+    bool ExistingConfigurationWanted() const;
+    void mnuWizardClick();
+    void BuildSoundPage();
+    profiles::ui::TSoundChoice StoredSoundChoice() const;
+    void ApplySoundChoice(const profiles::ui::TSoundChoice& choice);
     void FillForwardList();
     void lvForwardEdited(int row, const QString& text);
     void btDiversionClick();
@@ -376,6 +390,11 @@ private:
     stores::TItemStore forwardRows{2}; // the phone's forwarding rows as the page shows them
     std::unique_ptr<stores::ui::TListGridModel> forwardModel;
     QTreeView* lvForward = nullptr;
+    std::unique_ptr<TPhoneSoundAccess> soundAccess; // after the phone: its meter goes first
+    profiles::ui::TSoundSettings* soundPage = nullptr;
+    QWidget* myProvider = nullptr;
+    QLabel* providerLink = nullptr;
+    profiles::ui::TMJPEG* providerPicture = nullptr;
     // Indexed by direction: 0 speaker, 1 microphone.
     QSlider* volumeBars[2] = {nullptr, nullptr};
     QProgressBar* levelMeters[2] = {nullptr, nullptr};
@@ -387,6 +406,9 @@ private:
     // What the status text shows when no trouble is reported: the registration.
     QString registrationText;
     bool deviceTrouble = false;
+    // A dial that failed is told in the status text for this long.
+    static constexpr int callNoticeMs = 15000;
+    QTimer callNotice;
     std::vector<QIcon> webPhotos; // the web contacts' photos, fitted for the list
     QTreeView* lvGoogleContacts = nullptr;
     QLineEdit* edtGCUrl = nullptr;

@@ -27,6 +27,12 @@ void TMainForm::ConnectCallEvents() {
     callRows->OnRowRemoved = [this](calls::TCall& call, const QString& caption, bool wasCurrent) {
         CallRowRemoved(call, caption, wasCurrent);
     };
+    callNotice.setSingleShot(true);
+    callNotice.setInterval(callNoticeMs);
+    connect(&callNotice, &QTimer::timeout, this, [this] {
+        if (!deviceTrouble)
+            SetStatusText(registrationText);
+    });
     connect(ui->lvCalls, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* row) {
         SelectCall(row->data(TCallRows::ColumnCaption, TCallRows::HandleRole).toUInt());
     });
@@ -112,10 +118,17 @@ void TMainForm::CallRowRemoved(calls::TCall& call, const QString& caption, bool 
         ui->btDisconnect->setProperty("ImageIndex", 48);
         ui->btHold->setEnabled(false);
         ui->mnuHold->setEnabled(false);
-        return;
-    }
-    if (wasCurrent)
+    } else if (wasCurrent) {
         SelectCall(Phone->NextCurrentCall());
+    }
+    // A dial that never got through says why, long enough to be read, before the registration shows
+    // again.
+    if (call.Outgoing() && !TCallRows::WasConnected(call)) {
+        const QString reason = QString::fromStdString(call.Reason());
+        SetStatusText(reason.isEmpty() ? tr("Call to %1 not connected").arg(caption)
+                                       : tr("Call to %1 not connected: %2").arg(caption, reason));
+        callNotice.start();
+    }
 }
 
 void TMainForm::SelectCall(uint32_t handle) {
@@ -125,6 +138,7 @@ void TMainForm::SelectCall(uint32_t handle) {
     Phone->SelectCall(handle);
     ui->lvCalls->setCurrentItem(row); // single selection: the others are unselected
     ui->lvCalls->setFocus();
+    RefreshProviderPage();
 }
 
 } // namespace mainform

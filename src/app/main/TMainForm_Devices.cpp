@@ -6,6 +6,7 @@
 #include "AudioPump.h"
 #include "EventHook.h"
 #include "Phone.h"
+#include "SoundSettings.h"
 #include "ui_TMainForm.h"
 
 #include <QActionGroup>
@@ -136,6 +137,9 @@ void TMainForm::VolumeChanged(int which, uint16_t volume) {
 
 void TMainForm::SoundDevicesChanged() {
     UpdateSamplingMenu();
+    // Devices came or went: the Sound page lists what is there now.
+    if (soundPage)
+        soundPage->RefreshDevices();
 }
 
 void TMainForm::SoundDeviceStateChanged(int which, bool open) {

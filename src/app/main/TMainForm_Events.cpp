@@ -75,7 +75,7 @@ void TMainForm::RegistrationChanged(const std::string& registration) {
         failureColour = text.contains('<') && text.contains('>');
     }
     registrationText = shown;
-    if (!deviceTrouble)
+    if (!deviceTrouble && !callNotice.isActive())
         SetStatusText(shown);
     LED->setPixmap(QIcon(icon).pixmap(16, 16));
     LED->setToolTip(hint);

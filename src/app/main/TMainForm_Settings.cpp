@@ -151,10 +151,13 @@ void TMainForm::LoadMainSettings() {
 }
 
 void TMainForm::SaveMainSettings() {
+    // The client area's bounds, saved and restored alike: the frame's position depends on the window
+    // manager's decorations, which are not known yet when the window is placed at the next start, so
+    // saving that and restoring it as the client's made the window creep by the title bar's height.
     QRect bounds = isMinimized() || !isVisible() ? normalGeometry() : geometry();
     if (bounds.isValid()) {
-        Settings.Top = pos().y();
-        Settings.Left = pos().x();
+        Settings.Top = bounds.y();
+        Settings.Left = bounds.x();
         Settings.Height = bounds.height();
         Settings.Width = bounds.width();
     }
@@ -176,8 +179,7 @@ void TMainForm::SaveMainSettings() {
 }
 
 void TMainForm::ApplyStoredBounds() {
-    move(Settings.Left, Settings.Top);
-    resize(Settings.Width, Settings.Height);
+    setGeometry(Settings.Left, Settings.Top, Settings.Width, Settings.Height);
 }
 
 void TMainForm::ApplyConfigVisibility() {
@@ -217,8 +219,9 @@ int TMainForm::callAreaHeight() const {
 void TMainForm::SetCompactWindow(bool compact) {
     ui->Pages->setVisible(!compact);
     ui->mnuShowPages->setChecked(!compact);
-    auto limits = WindowHeightLimits(!compact, callAreaHeight());
+    auto limits = WindowHeightLimits(!compact, callAreaHeight(), ui->Pages->minimumSizeHint().height());
     setMinimumHeight(limits.Minimum);
+    setMinimumWidth(centralWidget()->minimumSizeHint().width());
     setMaximumHeight(limits.Maximum < 0 ? QWIDGETSIZE_MAX : limits.Maximum);
     if (height() < limits.Minimum || compact)
         resize(width(), limits.Minimum);

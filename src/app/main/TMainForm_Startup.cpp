@@ -42,9 +42,6 @@ void TMainForm::runFirstActivation() {
     StartLogFile();
     // Reports from here on show in the window; the last run's fatal error is offered now.
     StartErrorReport();
-    // Configuration wizard: without a profile file, or when asked for.
-    if (WizardWanted())
-        emit WizardRequested();
     firstActivation = false;
     FormShow();
     // Call links belong to an installed program, not to a portable one.
@@ -68,6 +65,14 @@ void TMainForm::runFirstActivation() {
     BuildWebContactsPage();
     BuildForwardingPage();
     FillNumberBox();
+    BuildSoundPage();
+    // Configuration wizard: without a usable profile, or when asked for; with the speech devices there
+    // for its sound test, and before the device reads the profile file.
+    if (WizardWanted()) {
+        emit WizardRequested();
+        if (RunWizard(ExistingConfigurationWanted()))
+            ConfigPages->Store().LoadProfileList();
+    }
     // Clients may drive the calls from here on, and hear the registration the device opening starts.
     StartAutomation();
     // Device, and its closing and re-opening around standby.

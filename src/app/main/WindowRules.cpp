@@ -1,6 +1,8 @@
 // Language list, help topics and window height limits.
 #include "WindowRules.h"
 
+#include <algorithm>
+
 #include "IniFile.h"
 
 namespace mainform {
@@ -29,10 +31,10 @@ int HelpContext(int pageIndex, bool onConfigPage, int configPageIndex, int langu
     return 1100 + 100 * pageIndex + helpLanguage(language);
 }
 
-THeightLimits WindowHeightLimits(bool showPages, int callAreaHeight) {
+THeightLimits WindowHeightLimits(bool showPages, int callAreaHeight, int pagesMinimumHeight) {
     if (!showPages)
         return {callAreaHeight, callAreaHeight};
-    return {callAreaHeight + 250, -1};
+    return {callAreaHeight + std::max(250, pagesMinimumHeight), -1};
 }
 
 } // namespace mainform

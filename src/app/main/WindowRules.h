@@ -23,7 +23,8 @@ struct THeightLimits {
     int Minimum;
     int Maximum; // QWIDGETSIZE_MAX style "no limit" is left to the caller: -1
 };
-// Compact: the call area alone, fixed. Full: at least the call area plus 250 pixels for the pages.
-THeightLimits WindowHeightLimits(bool showPages, int callAreaHeight);
+// Compact: the call area alone, fixed. Full: at least the call area plus 250 pixels for the pages, or
+// plus what the pages need for their controls when that is more.
+THeightLimits WindowHeightLimits(bool showPages, int callAreaHeight, int pagesMinimumHeight);
 
 } // namespace mainform

@@ -1,0 +1,68 @@
+// The provider page: found from the presets by the profile's server, its address filled in (the
+// password only into an https address), a stream shown until it cannot be opened, no page without a
+// matching preset.
+#include "MainFormFixture.h"
+
+#include "MJPEG.h"
+
+#include <QLabel>
+#include <QTabWidget>
+#include <QTcpServer>
+
+#include <fstream>
+
+using namespace mainform;
+
+TEST_F(MainFormTest, ProviderPageFollowsThePresetOfTheProfilesServer) {
+    QTcpServer closed; // a port nobody answers on once the probe is gone
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    std::ofstream(folder("resources") + "provider.ini")
+        << "[Cam]\nRegistrar=cam.example\nURL=http://127.0.0.1:" << port
+        << "/live.mjpg?u=[USERNAME]&p=[PWD]\n"
+        << "[Web]\nRegistrar=web.example\nURL=https://web.example/me?u=[USERNAME]&p=[PWD]&n=[DISPLAYNAME]\n"
+        << "[Plain]\nRegistrar=plain.example\nURL=http://plain.example/?p=[PWD]\n";
+    struct Case {
+        const char* gateway;
+        const char* tab;   // empty: no page
+        const char* shown; // the stream's address or the offered link
+    };
+    const Case cases[] = {
+        {"WEB.example", "Web", "https://web.example/me?u=al%20ice&p=p%26w&n=Al"},
+        {"plain.example", "Plain", "http://plain.example/?p="},
+        {"other.example", "", ""},
+    };
+    for (const Case& each : cases) {
+        platform::IniFile profiles;
+        profiles.WriteString("Profile", "Profile", "Home");
+        profiles.WriteString("Home", "UserName", "al ice");
+        profiles.WriteString("Home", "Password", "p&w");
+        profiles.WriteString("Home", "DisplayName", "Al");
+        profiles.WriteString("Home", "Gateway", each.gateway);
+        ASSERT_TRUE(profiles.SaveAs(folder("data") + "korvex.ini"));
+        auto form = Start();
+        auto* pages = Child<QTabWidget>(form.get(), "Pages");
+        const int tab = pages->indexOf(Child<QWidget>(form.get(), "myProvider"));
+        EXPECT_EQ(pages->isTabVisible(tab), *each.tab != 0) << each.gateway;
+        if (*each.tab == 0)
+            continue;
+        EXPECT_EQ(pages->tabText(tab), each.tab);
+        EXPECT_TRUE(Child<QLabel>(form.get(), "lblProviderPage")
+                        ->text()
+                        .contains(QString(each.shown).toHtmlEscaped()))
+            << Child<QLabel>(form.get(), "lblProviderPage")->text().toStdString();
+    }
+
+    // A stream: shown at once, its page gone again when nothing answers.
+    platform::IniFile profiles(folder("data") + "korvex.ini");
+    profiles.WriteString("Home", "Gateway", "cam.example");
+    ASSERT_TRUE(profiles.Save());
+    auto form = Start();
+    auto* pages = Child<QTabWidget>(form.get(), "Pages");
+    const int tab = pages->indexOf(Child<QWidget>(form.get(), "myProvider"));
+    auto* viewer = Child<profiles::ui::TMJPEG>(form.get(), "MJPEG");
+
+    EXPECT_EQ(viewer->URL(), QString("http://127.0.0.1:%1/live.mjpg?u=al%20ice&p=").arg(port));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pages->isTabVisible(tab); }, 20000));
+}
