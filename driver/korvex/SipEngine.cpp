@@ -23,6 +23,7 @@ constexpr std::uint64_t RtpTimeoutMs = 30000;
 constexpr std::size_t MaxCalls = 16;
 // The transferred party's call to the target failed, or the REFER was refused: the network's error.
 constexpr std::uint16_t TransferFailed = 0x3303;
+constexpr int MaxRegisterChallenges = 2;
 constexpr std::size_t MaxMessageText = 254; // one CAPI struct; longer texts are refused, not cut
 constexpr const char* UserAgent = "Korvex/1.0";
 constexpr const char* AllowedMethods = "INVITE, ACK, BYE, CANCEL, OPTIONS, INFO, MESSAGE";
@@ -257,6 +258,15 @@ void TSipEngine::forceExit(void*) {
     re_cancel();
 }
 
+int TSipEngine::RegisterAuthHandler(char** user, char** pass, const char* realm, void* arg) {
+    // The first challenge and one more (a stale nonce) get the credentials; a third means the server
+    // refuses them, and every further attempt would be one more failed login there.
+    auto* engine = static_cast<TSipEngine*>(arg);
+    if (++engine->registerChallenges > MaxRegisterChallenges)
+        return EAUTH;
+    return AuthHandler(user, pass, realm, arg);
+}
+
 int TSipEngine::AuthHandler(char** user, char** pass, const char*, void* arg) {
     auto* engine = static_cast<TSipEngine*>(arg);
     const TKorvexAccount& a = engine->account;
@@ -325,7 +335,7 @@ void TSipEngine::registerNow() {
         sipreg_register(&registration, sip, registrar.c_str(), aor.c_str(),
                         account.displayName.empty() ? nullptr : account.displayName.c_str(), aor.c_str(),
                         static_cast<std::uint32_t>(account.registerPeriod), account.user.c_str(), nullptr, 0,
-                        0, AuthHandler, this, false, registerResponse, this, nullptr, nullptr);
+                        0, RegisterAuthHandler, this, false, registerResponse, this, nullptr, nullptr);
     if (err)
         reportRegistration(TRegState::NotRegistered, std::strerror(err));
 }
@@ -339,6 +349,7 @@ void TSipEngine::registerAfter(std::uint32_t seconds) {
 
 void TSipEngine::registerResponse(int err, const struct sip_msg* msg, void* arg) {
     auto* engine = static_cast<TSipEngine*>(arg);
+    engine->registerChallenges = 0; // the next REGISTER (a refresh, a retry) starts afresh
     if (!err && msg && msg->scode >= 200 && msg->scode < 300) {
         const bool accepted = engine->typedPassword && engine->regState != TRegState::Registered;
         engine->reportRegistration(TRegState::Registered, "", accepted);

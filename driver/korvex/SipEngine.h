@@ -99,6 +99,7 @@ public:
     TEngineEvents& Events() { return events; }
     std::string OutboundRoute() const;
     static int AuthHandler(char** user, char** pass, const char* realm, void* arg);
+    static int RegisterAuthHandler(char** user, char** pass, const char* realm, void* arg);
     // The call is over: report it once and free it after the current handler returns.
     void Finish(std::uint16_t plci, std::uint16_t code, const std::string& phrase, std::uint8_t cause);
     void StartClock();
@@ -171,6 +172,7 @@ private:
     bool listening = false;
     TRegState regState = TRegState::NotRegistered;
     std::string regReason;
+    int registerChallenges = 0; // answered in the REGISTER exchange going on
     bool prompted = false;      // the password prompt is open and unanswered
     bool typedPassword = false; // the password in use came from the prompt
     bool sipClosed = false;

@@ -35,6 +35,14 @@ TEST_F(KorvexRegister, WrongPasswordReportsCodeAndPhrase) {
     const auto reason = WaitRegistration(0);
     ASSERT_TRUE(reason);
     EXPECT_EQ(*reason, "401 Unauthorized");
+    // Refused credentials are not sent again and again: each would be a failed login at the server.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::string trace = Trace();
+    std::size_t registers = 0;
+    for (std::size_t at = trace.find("--> REGISTER"); at != std::string::npos;
+         at = trace.find("--> REGISTER", at + 1))
+        ++registers;
+    EXPECT_LE(registers, 3u) << trace;
 }
 
 TEST_F(KorvexRegister, PasswordPromptRetriesWithTypedPassword) {
