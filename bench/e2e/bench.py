@@ -16,14 +16,14 @@ import os
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 import wave
 
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from peers import Baresip, Callwright, Processes, Stage, cpu_seconds, program_in, rss_mb, wait_for  # noqa: E402
+from peers import (Baresip, Callwright, Processes, bench_session, cpu_seconds, program_in,  # noqa: E402
+                   registered_bob, rss_mb, wait_for)
 from quality import correlate  # noqa: E402
 
 RATE = 16000
@@ -201,15 +201,8 @@ def main():
     args = parser.parse_args()
     program = program_in(args.build)
 
-    work = tempfile.mkdtemp(prefix="cw-e2e-bench-")
-    os.environ["XDG_RUNTIME_DIR"] = os.path.join(work, "xdg")
-    os.makedirs(os.environ["XDG_RUNTIME_DIR"], mode=0o700)
-    stage = Stage(work)
-    processes = Processes()
-    try:
-        bob = Baresip(processes, stage, os.path.join(work, "bob"), "bob", "bobpw", "b_mic", "b_ear")
-        if not wait_for(lambda: stage.reachable("bob"), 15):
-            sys.exit("bob did not register")
+    with bench_session("cw-e2e-bench-", args.keep) as (work, stage, processes):
+        bob = registered_bob(processes, stage, os.path.join(work, "bob"))
         cw = measure("callwright", lambda p: Callwright(p, stage, program, os.path.join(work, "alice"), "alice",
                                                         "alicepw", "a_mic", "a_ear"),
                      "alice", stage, bob, args, work)
@@ -222,13 +215,6 @@ def main():
                 print(f"{name} chirp delays (ms) A->bob {[round(d) for d in r['chirps'][0]]}, "
                       f"bob->A {[round(d) for d in r['chirps'][1]]} of {CHIRPS} each")
         print(f"(PCMA on 127.0.0.1, bob = baresip in both rows; load average {os.getloadavg()[0]:.2f})")
-    finally:
-        processes.stop_all()
-        stage.stop()
-        if args.keep:
-            print(f"work folder: {work}")
-        else:
-            subprocess.run(["rm", "-rf", work])
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 # Loopback peers for the end-to-end measurements: kamailio and the sound server (the test suite's own
 # start scripts), sinks that make each phone's mouth and ear visible in one recording, baresip driven
 # through ctrl_tcp, and copies of the callwright program.
+import contextlib
 import json
 import os
 import shutil
@@ -8,6 +9,7 @@ import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -261,3 +263,31 @@ def rss_mb(pid):
             if line.startswith("VmRSS:"):
                 return int(line.split()[1]) / 1024
     return float("nan")
+
+
+@contextlib.contextmanager
+def bench_session(prefix, keep):
+    """A work folder with its own runtime folder, the stage (kamailio and the sound server) and the process
+    list; everything is stopped afterwards and the folder removed unless `keep`."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    os.environ["XDG_RUNTIME_DIR"] = os.path.join(work, "xdg")
+    os.makedirs(os.environ["XDG_RUNTIME_DIR"], mode=0o700)
+    stage = Stage(work)
+    processes = Processes()
+    try:
+        yield work, stage, processes
+    finally:
+        processes.stop_all()
+        stage.stop()
+        if keep:
+            print(f"work folder: {work}")
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def registered_bob(processes, stage, folder, **options):
+    """baresip as "bob", once the registrar has it; the run ends when it never registers."""
+    bob = Baresip(processes, stage, folder, "bob", "bobpw", "b_mic", "b_ear", **options)
+    if not wait_for(lambda: stage.reachable("bob"), 15):
+        sys.exit("bob did not register")
+    return bob

@@ -16,7 +16,6 @@ import argparse
 import os
 import subprocess
 import sys
-import tempfile
 import time
 import wave
 
@@ -24,7 +23,7 @@ import numpy as np
 from scipy.signal import resample_poly
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from peers import Baresip, Callwright, Processes, Stage, program_in, wait_for  # noqa: E402
+from peers import Baresip, Callwright, Processes, bench_session, program_in, registered_bob, wait_for  # noqa: E402
 from quality import score  # noqa: E402
 from relay import PROFILES  # noqa: E402
 
@@ -157,20 +156,13 @@ def main():
         sys.exit(f"unknown profiles {unknown}; known: {list(PROFILES)}")
     program = program_in(args.build)
 
-    work = tempfile.mkdtemp(prefix="cw-speech-bench-")
-    os.environ["XDG_RUNTIME_DIR"] = os.path.join(work, "xdg")
-    os.makedirs(os.environ["XDG_RUNTIME_DIR"], mode=0o700)
-    stage = Stage(work)
-    processes = Processes()
-    try:
+    with bench_session("cw-speech-bench-", args.keep) as (work, stage, processes):
         relay = RelayProcess(processes, stage, work)
         for rate, codec, codec_ids in BANDS:
             clip_path = os.path.join(work, f"speech{rate}.wav")
             write_wav(clip_path, speech_clip(rate, work))
-            bob = Baresip(processes, stage, os.path.join(work, f"bob{rate}"), "bob", "bobpw", "b_mic", "b_ear",
-                          codec=codec, rate=rate, outbound=relay.port)
-            if not wait_for(lambda: stage.reachable("bob"), 15):
-                sys.exit("bob did not register")
+            bob = registered_bob(processes, stage, os.path.join(work, f"bob{rate}"), codec=codec, rate=rate,
+                                 outbound=relay.port)
             cw = measure_row("callwright", lambda p: Callwright(
                 p, stage, program, os.path.join(work, f"alice{rate}"), "alice", "alicepw", "a_mic", "a_ear",
                 codecs=codec_ids), "alice", stage, bob, relay, clip_path, args)
@@ -183,13 +175,6 @@ def main():
                             "delays in ms", cw, bs, args.profiles, direction))
                 print()
         print(f"(127.0.0.1, bob = baresip in both rows; load average {os.getloadavg()[0]:.2f})")
-    finally:
-        processes.stop_all()
-        stage.stop()
-        if args.keep:
-            print(f"work folder: {work}")
-        else:
-            subprocess.run(["rm", "-rf", work])
 
 
 if __name__ == "__main__":

@@ -79,10 +79,7 @@ TEST_F(KorvexRegister, BusyRegistrarIsAskedAgainWhenItSays) {
         ScratchFolder("register_retry"), "sipp.log",
         SippArgs(ScenarioCopy("uas_register_retry.xml", ScratchFolder("register_retry"), {{"[wait]", "2"}}),
                  port, FreePort(), {"-m", "2"}));
-    auto p = MakeProfile("carol", "carolpw", 0);
-    p.Gateway = "127.0.0.1:" + std::to_string(port);
-    p.Register = true;
-    Open(p);
+    Open(RegistrarProfile(port));
     const auto busy = WaitRegistration(0);
     ASSERT_TRUE(busy) << registrar.Log();
     EXPECT_EQ(*busy, "503 Service Unavailable (again in 2 s)");
@@ -104,10 +101,7 @@ TEST_F(KorvexRegister, StaleNonceRetriedWithFreshCredentials) {
     const int port = FreePort();
     TPeer registrar(ScratchFolder("register_stale"), "sipp.log",
                     SippArgs("register_stale.xml", port, FreePort(), {}));
-    auto p = MakeProfile("carol", "carolpw", 0);
-    p.Gateway = "127.0.0.1:" + std::to_string(port);
-    p.Register = true;
-    Open(p);
+    Open(RegistrarProfile(port));
     const auto reason = WaitRegistration(2);
     EXPECT_TRUE(reason) << registrar.Log();
     EXPECT_FALSE(WaitRegistration(0, std::chrono::milliseconds(100)));

@@ -131,9 +131,7 @@ TEST_F(KorvexServices, MailboxStateArrivesOnceRegistered) {
     const int port = FreePort();
     TPeer server(ScratchFolder("register_mwi"), "sipp.log",
                  SippArgs("uas_register_mwi.xml", port, FreePort(), {"-m", "2"}));
-    auto p = MakeProfile("carol", "carolpw", 0);
-    p.Gateway = "127.0.0.1:" + std::to_string(port);
-    p.Register = true;
+    auto p = RegistrarProfile(port);
     p.MWI = true;
     Open(p);
     ASSERT_TRUE(WaitRegistration(2)) << server.Log();

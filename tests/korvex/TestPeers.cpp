@@ -106,6 +106,13 @@ profiles::TProfile MakeProfile(const std::string& user, const std::string& passw
     return p;
 }
 
+profiles::TProfile RegistrarProfile(int registrarPort) {
+    auto p = MakeProfile("carol", "carolpw", 0);
+    p.Gateway = "127.0.0.1:" + std::to_string(registrarPort);
+    p.Register = true;
+    return p;
+}
+
 void WriteProfile(const profiles::TProfile& profile) {
     const std::string path = PrepareDataFolder();
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());

@@ -21,6 +21,8 @@ std::string DriverLibrary();
 std::string PrepareDataFolder();
 // A profile for `user` at the shared kamailio (or no gateway when kamailioPort is 0).
 profiles::TProfile MakeProfile(const std::string& user, const std::string& password, int kamailioPort);
+// carol's profile registering at a registrar of the test's own (sipp) on 127.0.0.1.
+profiles::TProfile RegistrarProfile(int registrarPort);
 void WriteProfile(const profiles::TProfile& profile);
 
 // A UDP (and TCP) port on 127.0.0.1 that is free now, with the three UDP ports above it (a sipp
