@@ -17,14 +17,13 @@ import statistics
 import subprocess
 import sys
 import time
-import wave
 
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from peers import (Baresip, Callwright, Processes, bench_session, cpu_seconds, program_in,  # noqa: E402
                    registered_bob, rss_mb, wait_for)
-from quality import correlate  # noqa: E402
+from quality import correlate, write_wav  # noqa: E402
 
 RATE = 16000
 SPACING = 1.0  # seconds between chirps: longer than any delay worth measuring
@@ -38,26 +37,18 @@ def chirp():
     return 0.5 * sweep * np.hanning(len(t))
 
 
-def write_wav(path, samples):
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(RATE)
-        w.writeframes((np.clip(samples, -1, 1) * 32767).astype("<i2").tobytes())
-
-
 def chirp_train(path):
     samples = np.zeros(int(RATE * (SPACING * CHIRPS + 0.5)))
     c = chirp()
     for i in range(CHIRPS):
         at = int(RATE * (0.2 + i * SPACING))
         samples[at:at + len(c)] = c
-    write_wav(path, samples)
+    write_wav(path, samples, RATE)
 
 
 def tone(path, seconds, frequency):
     t = np.arange(int(RATE * seconds)) / RATE
-    write_wav(path, 0.3 * np.sin(2 * np.pi * frequency * t))
+    write_wav(path, 0.3 * np.sin(2 * np.pi * frequency * t), RATE)
 
 
 def delays_ms(mouth, ear):

@@ -2,6 +2,8 @@
 # came out of the other phone's ear, on one clock. Aligned by cross-correlation piece by piece (a
 # receiver whose buffer grows or shrinks shifts the speech after the change), then scored: STOI, the
 # share of 20 ms frames that came out as gaps or clicks, and the delay.
+import wave
+
 import numpy as np
 
 from stoi import stoi
@@ -128,3 +130,12 @@ def score(reference, degraded, rate):
     return {"stoi": stoi(reference, aligned, rate), "gaps": gaps, "clicks": clicks,
             "delay_ms": float(np.median(lags)) * 1000 / rate,
             "spread_ms": (max(lags) - min(lags)) * 1000 / rate}
+
+
+def write_wav(path, samples, rate):
+    """Samples in -1..1 as a 16-bit mono wave file (clipped)."""
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes((np.clip(samples, -1, 1) * 32767).astype("<i2").tobytes())

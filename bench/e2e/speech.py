@@ -24,7 +24,7 @@ from scipy.signal import resample_poly
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from peers import Baresip, Callwright, Processes, bench_session, program_in, registered_bob, wait_for  # noqa: E402
-from quality import score  # noqa: E402
+from quality import score, write_wav  # noqa: E402
 from relay import PROFILES  # noqa: E402
 
 SCOPE_RATE = 16000
@@ -51,14 +51,6 @@ def speech_clip(rate, work):
     clip = np.concatenate([np.zeros(int(rate * PAUSE_S))] + parts)
     clip = resample_poly(clip, SCOPE_RATE, rate) if rate != SCOPE_RATE else clip
     return 0.5 * clip / np.abs(clip).max()
-
-
-def write_wav(path, samples):
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(SCOPE_RATE)
-        w.writeframes((np.clip(samples, -1, 1) * 32767).astype("<i2").tobytes())
 
 
 class RelayProcess:
@@ -160,7 +152,7 @@ def main():
         relay = RelayProcess(processes, stage, work)
         for rate, codec, codec_ids in BANDS:
             clip_path = os.path.join(work, f"speech{rate}.wav")
-            write_wav(clip_path, speech_clip(rate, work))
+            write_wav(clip_path, speech_clip(rate, work), SCOPE_RATE)
             bob = registered_bob(processes, stage, os.path.join(work, f"bob{rate}"), codec=codec, rate=rate,
                                  outbound=relay.port)
             cw = measure_row("callwright", lambda p: Callwright(
