@@ -4,6 +4,7 @@
 #include "ThreadRole.h"
 
 #include "CauseMap.h"
+#include "RequestScreen.h"
 #include "SipCall.h"
 #include "SipText.h"
 
@@ -158,6 +159,9 @@ int TSipEngine::setup(std::string& error) {
     }
     // Our own listener sees requests first, so bad ones are refused before a session sees them.
     err = err ? err : sip_listen(&listener, sip, true, requestHandler, this);
+    struct sa udpLocal;
+    if (!err && !sip_transp_laddr(sip, &udpLocal, SIP_TRANSP_UDP, nullptr))
+        intake.SendProbe(sip, udpLocal);
     err = err ? err : sipsess_listen(&sessionSocket, sip, 32, connectHandler, this);
     err = err ? err : startSubscriptions();
     err = err ? err : mqueue_alloc(&queue, mqueueHandler, this);
@@ -643,38 +647,8 @@ bool TSipEngine::requestHandler(const struct sip_msg* msg, void* arg) {
 }
 
 bool TSipEngine::onRequest(const struct sip_msg* msg) {
-    // Without Via or CSeq no answer can be routed or matched: dropped. Without From, To or Call-ID, or
-    // with one of them twice (a second From could pass for the caller past a proxy that checks the
-    // first), the request is refused before anything takes it.
-    if (sip_msg_hdr_count(msg, SIP_HDR_VIA) == 0 || sip_msg_hdr_count(msg, SIP_HDR_CSEQ) != 1)
+    if (intake.TakeProbe(msg) || RefuseBadRequest(sip, msg))
         return true;
-    for (const auto id : {SIP_HDR_FROM, SIP_HDR_TO, SIP_HDR_CALL_ID})
-        if (sip_msg_hdr_count(msg, id) != 1) {
-            sip_reply(sip, msg, 400, "Bad Request - Missing or Repeated Header");
-            return true;
-        }
-    // No extension is required of us that we have: a request that requires one is refused with the
-    // list of what it asked for (ACK and CANCEL cannot be refused).
-    if (sip_msg_hdr(msg, SIP_HDR_REQUIRE) && pl_strcmp(&msg->met, "ACK") && pl_strcmp(&msg->met, "CANCEL")) {
-        std::string required;
-        sip_msg_hdr_apply(
-            msg, true, SIP_HDR_REQUIRE,
-            [](const struct sip_hdr* hdr, const struct sip_msg*, void* arg) {
-                auto& all = *static_cast<std::string*>(arg);
-                all += (all.empty() ? "" : ", ") + BoundedText(hdr->val, 256);
-                return false;
-            },
-            &required);
-        sip_replyf(sip, msg, 420, "Bad Extension", "Unsupported: %s\r\nContent-Length: 0\r\n\r\n",
-                   required.c_str());
-        return true;
-    }
-    // Fields the driver copies or shows are bounded; a request that breaks the bounds is refused.
-    if (!FitsLimit(msg->ruri) || !FitsLimit(msg->from.auri) || !FitsLimit(msg->to.auri) ||
-        !FitsLimit(msg->from.dname, 128)) {
-        sip_reply(sip, msg, 400, "Bad Request - Field Too Long");
-        return true;
-    }
     if (!pl_strcmp(&msg->met, "OPTIONS")) {
         sip_replyf(sip, msg, 200, "OK", "Allow: %s\r\nAccept: application/sdp\r\nContent-Length: 0\r\n\r\n",
                    AllowedMethods);
@@ -699,7 +673,8 @@ bool TSipEngine::onRequest(const struct sip_msg* msg) {
             return true;
         }
         if (mbuf_get_left(msg->mb) > 0 && !msg_ctype_cmp(&msg->ctyp, "application", "sdp")) {
-            sip_reply(sip, msg, 415, "Unsupported Media Type");
+            sip_replyf(sip, msg, 415, "Unsupported Media Type",
+                       "Accept: application/sdp\r\nContent-Length: 0\r\n\r\n");
             return true;
         }
     }
@@ -748,15 +723,6 @@ void TSipEngine::onIncomingInvite(const struct sip_msg* msg) {
 }
 
 void TSipEngine::onMessageRequest(const struct sip_msg* msg) {
-    if (!msg_ctype_cmp(&msg->ctyp, "text", "plain")) {
-        sip_reply(sip, msg, 415, "Unsupported Media Type");
-        return;
-    }
-    const std::size_t size = mbuf_get_left(msg->mb);
-    if (size > MaxMessageText) {
-        sip_reply(sip, msg, 413, "Request Entity Too Large");
-        return;
-    }
     TSipCall* inCall = nullptr;
     if (pl_isset(&msg->to.tag)) {
         for (auto& [plci, call] : calls)
@@ -766,6 +732,20 @@ void TSipEngine::onMessageRequest(const struct sip_msg* msg) {
             sip_reply(sip, msg, 481, "Call/Transaction Does Not Exist");
             return;
         }
+    }
+    const std::size_t size = mbuf_get_left(msg->mb);
+    if (size == 0) {
+        sip_reply(sip, msg, 200, "OK"); // nothing to show
+        return;
+    }
+    if (!msg_ctype_cmp(&msg->ctyp, "text", "plain")) {
+        sip_replyf(sip, msg, 415, "Unsupported Media Type",
+                   "Accept: text/plain\r\nContent-Length: 0\r\n\r\n");
+        return;
+    }
+    if (size > MaxMessageText) {
+        sip_reply(sip, msg, 413, "Request Entity Too Large");
+        return;
     }
     sip_reply(sip, msg, 200, "OK");
     std::string text(reinterpret_cast<const char*>(mbuf_buf(msg->mb)), size);
@@ -860,6 +840,8 @@ void TSipEngine::SetTrace(bool on) {
 void TSipEngine::traceHandler(bool tx, enum sip_transp, const struct sa*, const struct sa*,
                               const std::uint8_t* pkt, size_t len, void* arg) {
     auto* engine = static_cast<TSipEngine*>(arg);
+    if (engine->intake.IsProbe(pkt, len))
+        return;
     engine->events.SipTrace(tx,
                             std::string(reinterpret_cast<const char*>(pkt), std::min<size_t>(len, 65535)));
 }

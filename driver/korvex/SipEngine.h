@@ -9,6 +9,7 @@
 #include "KorvexAccount.h"
 #include "MessageWaiting.h"
 #include "Transfer.h"
+#include "UdpIntake.h"
 
 #include <re.h>
 
@@ -148,6 +149,7 @@ private:
     struct sip* sip = nullptr;
     struct sipsess_sock* sessionSocket = nullptr;
     struct sip_lsnr* listener = nullptr;
+    TUdpIntake intake;
     struct sipreg* registration = nullptr;
     struct sipevent_sock* eventSocket = nullptr; // our subscriptions' NOTIFYs; we are no notifier
     std::unique_ptr<TPresenceWatcher> presence;

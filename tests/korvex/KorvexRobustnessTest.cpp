@@ -23,6 +23,11 @@ class KorvexRobustness : public DriverTest, public ::testing::WithParamInterface
 protected:
     // Sends one request from a fresh socket and returns the status code of the answer (0 for none).
     int Exchange(const std::string& text) {
+        std::string answer;
+        return Exchange(text, answer);
+    }
+    // The same, keeping the final answer's text.
+    int Exchange(const std::string& text, std::string& answer) {
         const int fd = socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in to{};
         to.sin_family = AF_INET;
@@ -38,6 +43,7 @@ protected:
             if (n <= 0)
                 break;
             buffer[n] = 0;
+            answer.assign(buffer, static_cast<std::size_t>(n));
             code = std::atoi(buffer + 8); // "SIP/2.0 NNN"
             if (code >= 200)
                 break;
@@ -95,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         TBadRequest{"InviteWithoutCommonCodec", "INVITE", "", "application/sdp", sdpUnsupported, 488},
         TBadRequest{"MessageTooLong", "MESSAGE", "", "text/plain", std::string(300, 'a'), 413},
         TBadRequest{"MessageNotText", "MESSAGE", "", "application/json", "{}", 415},
+        TBadRequest{"MessageWithoutBody", "MESSAGE", "", "", "", 200},
         TBadRequest{"ReferOutsideDialog", "REFER", "Refer-To: <sip:x@127.0.0.1>\r\n", "", "", 501},
         TBadRequest{"ByeForNoCall", "BYE", "", "", "", 481}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -123,6 +130,55 @@ TEST_F(KorvexRobustness, HeadersThatNameTheRequestAreThereOnceAndNothingIsRequir
         EXPECT_EQ(Exchange(text), expected) << text;
     EXPECT_EQ(Exchange(Request({"ping", "OPTIONS", "", "", "", 200}, ++serial)), 200);
     EXPECT_FALSE(client->WaitFor(CapiCmd::Connect, CapiSub::Ind, std::chrono::milliseconds(200)));
+}
+
+TEST_F(KorvexRobustness, BodyLengthAndWholeDatagrams) {
+    Open(MakeProfile("alice", "alicepw", 0), true);
+    const auto withLength = [](std::string text, const std::string& length) {
+        const std::size_t at = text.find("Content-Length: ");
+        return text.replace(at, text.find("\r\n", at) - at, "Content-Length: " + length);
+    };
+    const TBadRequest options{"", "OPTIONS", "", "", "", 0};
+    const TBadRequest message{"", "MESSAGE", "", "text/plain", "hello", 0};
+    int serial = 3000;
+    const std::pair<std::string, int> cases[] = {
+        {withLength(Request(options, ++serial), "9999"), 400},
+        {withLength(Request(options, ++serial), "-999"), 400},
+        {withLength(Request(options, ++serial), "4294967296"), 400},
+        {withLength(Request(options, ++serial), "18446744073709551616"), 400},
+        {withLength(Request(message, ++serial), "50"), 400},
+        // Beyond the 8 KB a datagram was once cut at: answered as a whole, or refused as a whole.
+        {Request({"", "OPTIONS", "X-Padding: " + std::string(20000, 'p') + "\r\n", "", "", 0}, ++serial),
+         200},
+        {Request({"", "MESSAGE", "", "text/plain", std::string(9000, 'm'), 0}, ++serial), 413},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(Exchange(text), expected) << text.substr(0, 400);
+    EXPECT_FALSE(client->WaitKorv(9, std::chrono::milliseconds(200))) << "no message reached the program";
+}
+
+TEST_F(KorvexRobustness, OlderPeersWithoutBranchAreAnswered) {
+    Open(MakeProfile("alice", "alicepw", 0), true);
+    std::string text = Request({"", "OPTIONS", "", "", "", 0}, 4000);
+    const std::string via = "Via: SIP/2.0/UDP 127.0.0.1:9;branch=z9hG4bK-bad4000;rport";
+    text.replace(text.find(via), via.size(), "Via: SIP/2.0/UDP 127.0.0.1:9;rport");
+    std::string answer;
+    ASSERT_EQ(Exchange(text, answer), 200);
+    EXPECT_EQ(answer.find("branch"), std::string::npos) << "the Via comes back as it was sent:\n" << answer;
+}
+
+TEST_F(KorvexRobustness, UnsupportedBodiesAreAnsweredWithWhatIsAccepted) {
+    Open(MakeProfile("alice", "alicepw", 0), true);
+    const std::pair<TBadRequest, std::string> cases[] = {
+        {{"", "MESSAGE", "", "application/json", "{}", 0}, "Accept: text/plain"},
+        {{"", "INVITE", "", "text/html", "<b>hi</b>", 0}, "Accept: application/sdp"},
+    };
+    int serial = 5000;
+    for (const auto& [request, accept] : cases) {
+        std::string answer;
+        EXPECT_EQ(Exchange(Request(request, ++serial), answer), 415);
+        EXPECT_NE(answer.find(accept), std::string::npos) << answer;
+    }
 }
 
 TEST_F(KorvexRobustness, OverlongFieldsAndGarbage) {

@@ -1,0 +1,134 @@
+#include "DatagramText.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+namespace korvex {
+
+namespace {
+// The magic cookie keeps the stack's RFC 3261 matching; the rest marks the branch as ours.
+constexpr std::string_view AddedBranch = ";branch=z9hG4bK-k2543-";
+constexpr std::size_t HashDigits = 16;
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+struct THeaderLine {
+    std::size_t valueStart; // offset in the datagram
+    std::string_view value;
+};
+
+// The first header line with one of the names (long and compact form); folded lines are not joined.
+std::optional<THeaderLine> findHeader(std::string_view head, std::string_view name,
+                                      std::string_view compact) {
+    std::size_t at = head.find("\r\n");
+    while (at != std::string_view::npos && at + 2 < head.size()) {
+        const std::size_t start = at + 2;
+        const std::size_t end = std::min(head.find("\r\n", start), head.size());
+        const std::string_view line = head.substr(start, end - start);
+        const std::size_t colon = line.find(':');
+        if (colon != std::string_view::npos) {
+            const std::string_view field = trimmed(line.substr(0, colon));
+            if (equalsNoCase(field, name) || equalsNoCase(field, compact))
+                return THeaderLine{start + colon + 1, line.substr(colon + 1)};
+        }
+        at = end < head.size() ? end : std::string_view::npos;
+    }
+    return std::nullopt;
+}
+
+// The first value of a comma-separated header, outside quotes and angle brackets.
+std::string_view firstValue(std::string_view value) {
+    bool quoted = false;
+    int angle = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && c == '<')
+            ++angle;
+        else if (!quoted && c == '>')
+            --angle;
+        else if (!quoted && angle <= 0 && c == ',')
+            return value.substr(0, i);
+    }
+    return value;
+}
+
+bool hasParameter(std::string_view via, std::string_view name) {
+    for (std::size_t at = via.find(';'); at != std::string_view::npos; at = via.find(';', at + 1)) {
+        const std::string_view rest = trimmed(via.substr(at + 1));
+        if (rest.size() >= name.size() && equalsNoCase(rest.substr(0, name.size()), name) &&
+            (rest.size() == name.size() || rest[name.size()] == '=' || rest[name.size()] == ' ' ||
+             rest[name.size()] == ';'))
+            return true;
+    }
+    return false;
+}
+
+std::uint64_t fnv1a(std::uint64_t hash, std::string_view text) {
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    return hash ^ 0xff; // separates the fields
+}
+} // namespace
+
+bool AddMissingBranch(std::string& datagram) {
+    const std::string_view text(datagram);
+    const std::size_t headEnd = text.find("\r\n\r\n");
+    const std::string_view head = text.substr(0, headEnd == std::string_view::npos ? text.size() : headEnd);
+    const std::string_view startLine = head.substr(0, head.find("\r\n"));
+    if (startLine.empty() || !startLine.ends_with("SIP/2.0") || startLine.starts_with("SIP/"))
+        return false;
+    const auto via = findHeader(head, "Via", "v");
+    if (!via)
+        return false;
+    const std::string_view top = firstValue(via->value);
+    if (hasParameter(top, "branch"))
+        return false;
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    hash = fnv1a(hash, startLine.substr(startLine.find(' ') + 1));
+    hash = fnv1a(hash, trimmed(top));
+    for (const auto& [name, compact] : {std::pair{"Call-ID", "i"}, std::pair{"From", "f"}})
+        if (const auto header = findHeader(head, name, compact))
+            hash = fnv1a(hash, trimmed(header->value));
+    if (const auto cseq = findHeader(head, "CSeq", "")) {
+        const std::string_view value = trimmed(cseq->value);
+        hash = fnv1a(hash, value.substr(0, value.find_first_of(" \t")));
+    }
+    char digits[HashDigits + 1];
+    std::snprintf(digits, sizeof(digits), "%016llx", static_cast<unsigned long long>(hash));
+    std::size_t insertAt = via->valueStart + top.size();
+    while (insertAt > via->valueStart && (datagram[insertAt - 1] == ' ' || datagram[insertAt - 1] == '\t'))
+        --insertAt;
+    datagram.insert(insertAt, std::string(AddedBranch) + digits);
+    return true;
+}
+
+bool RemoveAddedBranch(std::string& datagram) {
+    // Only the top Via of an answer can carry it, so the first one in the head is the one.
+    const std::size_t at = datagram.find(AddedBranch);
+    if (at == std::string::npos || at > datagram.find("\r\n\r\n"))
+        return false;
+    datagram.erase(at, std::min(AddedBranch.size() + HashDigits, datagram.size() - at));
+    return true;
+}
+
+} // namespace korvex

@@ -1,0 +1,16 @@
+// Text repairs on whole SIP datagrams before the stack parses them, and their undoing on the way out.
+#pragma once
+
+#include <string>
+
+namespace korvex {
+
+// Requests of older peers (RFC 2543) carry no branch in their top Via, which the stack needs to
+// match transactions. Adds one made from what identifies the transaction there (request URI, Call-ID,
+// CSeq number, From, top Via), so a retransmission or its CANCEL gets the same. False when the
+// datagram is no request or already has a branch.
+bool AddMissingBranch(std::string& datagram);
+// Takes an added branch out of an outgoing message again, so the peer sees its Via as it sent it.
+bool RemoveAddedBranch(std::string& datagram);
+
+} // namespace korvex

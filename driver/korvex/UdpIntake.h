@@ -1,0 +1,35 @@
+// What the driver does with the SIP transport's UDP datagrams before and after the stack: whole
+// datagrams up to 64 KB (the stack reads 8 KB and would parse the cut rest), a branch for the requests
+// of older peers (which the stack cannot parse without one) that their answers do not show.
+#pragma once
+
+#include <re.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace korvex {
+
+// Driver thread.
+class TUdpIntake {
+public:
+    // The stack gives no access to its transport's socket but through the messages it delivers: a
+    // probe sent to our own address comes back with it.
+    int SendProbe(struct sip* sip, const struct sa& local);
+    // True when msg is the probe: its socket is then taken over and the probe needs no answer.
+    bool TakeProbe(const struct sip_msg* msg);
+    // For the SIP trace, which should not show the probe.
+    bool IsProbe(const std::uint8_t* packet, std::size_t size) const;
+    bool Attached() const { return attached; }
+
+private:
+    // The socket owns its helper, which keeps no state: nothing to free or outlive.
+    static bool received(struct sa* source, struct mbuf* buffer, void* arg);
+    static bool sending(int* err, struct sa* destination, struct mbuf* buffer, void* arg);
+
+    bool attached = false;
+    std::string probeId;
+};
+
+} // namespace korvex
