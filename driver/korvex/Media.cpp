@@ -33,6 +33,11 @@ template <typename T> void mustDeref(T*& p) {
     p = static_cast<T*>(mem_deref(p));
 }
 
+// Static payload types (0, 8, 9) need no rtpmap, and many gateways send none: the number names them.
+bool isStaticFormat(const struct sdp_format& fmt, const TCodecInfo& info) {
+    return fmt.pt < 96 && fmt.id && strcmp(fmt.id, info.payloadType) == 0;
+}
+
 struct sdp_format* firstCommon(struct sdp_media* media, bool events) {
     for (struct le* le = list_head(sdp_media_format_lst(media, false)); le; le = le->next) {
         auto* fmt = static_cast<struct sdp_format*>(le->data);
@@ -82,11 +87,12 @@ bool TMedia::Configure(struct sdp_media* media) {
     int chosenId = -1;
     for (struct le* le = list_head(sdp_media_format_lst(media, false)); le && !chosen; le = le->next) {
         auto* fmt = static_cast<struct sdp_format*>(le->data);
-        if (!fmt->name || !fmt->sup)
+        if (!fmt->sup)
             continue;
         for (int id : {CodecOpus, CodecG722, CodecPcma, CodecPcmu}) {
             const TCodecInfo* info = FindCodec(id);
-            if (strcasecmp(fmt->name, info->name) == 0 && fmt->srate == info->rtpClock) {
+            if (fmt->name ? strcasecmp(fmt->name, info->name) == 0 && fmt->srate == info->rtpClock
+                          : isStaticFormat(*fmt, *info)) {
                 chosen = fmt;
                 chosenId = id;
                 break;

@@ -69,6 +69,28 @@ TEST_P(KorvexEchoCall, AnsweredCallEchoesSpeechAtProgramRate) {
 INSTANTIATE_TEST_SUITE_P(Rates, KorvexEchoCall, ::testing::Values(8000, 16000, 44100),
                          [](const auto& info) { return std::to_string(info.param) + "Hz"; });
 
+// Gateways often name PCMU and PCMA by their static numbers only, without an rtpmap: both as the
+// answer to our offer and as their own offer.
+TEST_F(KorvexCall, StaticPayloadTypesNeedNoRtpmap) {
+    Open(MakeProfile("alice", "alicepw", 0), true);
+    TPeer caller(ScratchFolder("uac_static"), "sipp.log",
+                 SippArgs("uac_static.xml", FreePort(), FreePort(),
+                          {"127.0.0.1:" + std::to_string(profile.LocalPort), "-s", "alice"}));
+    auto offered = client->WaitFor(CapiCmd::Connect, CapiSub::Ind);
+    ASSERT_TRUE(offered) << caller.Log();
+    client->ConnectResp(offered->id, 0);
+    EXPECT_TRUE(client->WaitFor(CapiCmd::ConnectActive, CapiSub::Ind)) << caller.Log();
+    EXPECT_TRUE(WaitDisconnect(offered->id));
+    EXPECT_EQ(caller.Wait(std::chrono::seconds(10)), 0) << caller.Log();
+    StartPeer(ScenarioCopy("uas_answer.xml", ScratchFolder("uas_static"),
+                           {{"      a=rtpmap:0 PCMU/8000\n", ""}, {"      a=rtpmap:8 PCMA/8000\n", ""}}));
+    const std::uint32_t plci = Dial(PeerUri());
+    ASSERT_TRUE(client->WaitFor(CapiCmd::ConnectActive, CapiSub::Ind)) << peer->Log();
+    ExpectEcho(StartSpeech(plci));
+    HangUp(plci);
+    EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
+}
+
 TEST_F(KorvexCall, SpeechRequestDeliversAnExtraBlock) {
     StartPeer("uas_answer.xml");
     Open(MakeProfile("alice", "alicepw", 0), false);
