@@ -288,7 +288,7 @@ std::string TSipEngine::OutboundRoute() const {
     std::string route = "sip:" + (host.find(':') != std::string::npos ? "[" + host + "]" : host);
     if (port)
         route += ":" + std::to_string(port);
-    route += ";lr";
+    // The stack marks every route it is given as a loose router (";lr") itself.
     if (account.transport == TTransport::Tcp)
         route += ";transport=tcp";
     return route;

@@ -96,7 +96,10 @@ TEST_F(KorvexServices, MessageSentReportsFinalResponse) {
     auto peer = StartSipp(
         ScenarioCopy("uas_message.xml", ScratchFolder("uas_message"), {{"[text]", "hello korvex"}}), port);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    Open(MakeProfile("alice", "alicepw", 0), false);
+    // The peer is the outbound proxy too: the request names it once as a loose router.
+    auto profile = MakeProfile("alice", "alicepw", 0);
+    profile.Gateway = "127.0.0.1:" + std::to_string(port);
+    Open(profile, false);
     client->SendSms("sip:peer@127.0.0.1:" + std::to_string(port), "hello korvex");
     auto conf = client->WaitFor(
         [](const TReceived& m) { return m.subcommand == CapiSub::Conf && m.KorvFunction() == 9; });
@@ -105,6 +108,8 @@ TEST_F(KorvexServices, MessageSentReportsFinalResponse) {
     const auto status = r.ReadStruct();
     EXPECT_EQ(std::string(status.begin(), status.end()), "Message sent");
     EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
+    EXPECT_NE(Trace().find("Route: <sip:127.0.0.1:" + std::to_string(port) + ";lr>\r\n"), std::string::npos)
+        << Trace();
 }
 
 TEST_F(KorvexServices, MessageReceivedThroughKamailio) {
