@@ -198,10 +198,14 @@ void TKorvexDriver::onManufacturer(TCapiMessage& m) {
     const std::uint8_t function = m.ReadByte();
     const auto plci = static_cast<std::uint16_t>(id & 0xFFFF);
     switch (function) {
-    case 0:
+    case 0: {
         trace = m.ReadByte() != 0;
         engine->SetTrace(trace);
+        TCapiMessage confirmation;
+        startKorv(confirmation, CapiSub::Conf, id, 0, m.MessageNumber());
+        push(confirmation);
         return;
+    }
     case 5: {
         const std::span<const std::uint8_t> body = m.ReadStruct();
         const std::uint32_t wanted =

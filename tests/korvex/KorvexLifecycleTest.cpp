@@ -43,8 +43,12 @@ TEST_F(KorvexLifecycle, ManufacturerVersionAndProfile) {
     EXPECT_TRUE(controller[4] & 0x10) << "supplementary services";
 }
 
-TEST_F(KorvexLifecycle, SampleRateConfirmedWithFlagAndRate) {
+TEST_F(KorvexLifecycle, SettingsRequestsAreConfirmed) {
     Open(MakeProfile("alice", "alicepw", 0), false);
+    // The trace switch that opening sent.
+    EXPECT_TRUE(client->WaitFor(
+        [](const TReceived& m) { return m.subcommand == CapiSub::Conf && m.KorvFunction() == 0; }));
+    // The sample rate, with the rate really used.
     for (std::uint16_t rate : {8000, 11025, 16000, 22050, 32000, 44100, 48000, 12345}) {
         client->SetSampleRate(rate);
         auto conf = client->WaitFor(
