@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace korvex {
 
@@ -81,6 +82,39 @@ bool hasParameter(std::string_view via, std::string_view name) {
     return false;
 }
 
+// A parameter of a challenge ("name=value" or "name=\"value\""), without quotes; "" when absent.
+std::string parameterValue(std::string_view challenge, std::string_view name) {
+    for (std::size_t at = 0; at < challenge.size(); ++at) {
+        at = challenge.find_first_not_of(" \t,", at);
+        if (at == std::string_view::npos)
+            break;
+        const std::size_t equals = challenge.find('=', at);
+        if (equals == std::string_view::npos)
+            break;
+        std::string_view key = trimmed(challenge.substr(at, equals - at));
+        if (const std::size_t space = key.find_last_of(" \t"); space != std::string_view::npos)
+            key = key.substr(space + 1); // the scheme before the first parameter
+        std::size_t end;
+        std::string value;
+        std::size_t start = challenge.find_first_not_of(" \t", equals + 1);
+        if (start != std::string_view::npos && challenge[start] == '"') {
+            end = challenge.find('"', start + 1);
+            if (end == std::string_view::npos)
+                end = challenge.size();
+            value = std::string(challenge.substr(start + 1, end - start - 1));
+            end = end < challenge.size() ? end + 1 : end;
+        } else {
+            start = start == std::string_view::npos ? challenge.size() : start;
+            end = std::min(challenge.find(',', start), challenge.size());
+            value = std::string(trimmed(challenge.substr(start, end - start)));
+        }
+        if (equalsNoCase(key, name))
+            return value;
+        at = end;
+    }
+    return {};
+}
+
 std::uint64_t fnv1a(std::uint64_t hash, std::string_view text) {
     for (const char c : text) {
         hash ^= static_cast<unsigned char>(c);
@@ -119,6 +153,44 @@ bool AddMissingBranch(std::string& datagram) {
     while (insertAt > via->valueStart && (datagram[insertAt - 1] == ' ' || datagram[insertAt - 1] == '\t'))
         --insertAt;
     datagram.insert(insertAt, std::string(AddedBranch) + digits);
+    return true;
+}
+
+bool KeepAnswerableChallenges(std::string& datagram) {
+    if (!datagram.starts_with("SIP/2.0 401") && !datagram.starts_with("SIP/2.0 407"))
+        return false;
+    const std::size_t headEnd = std::min(datagram.find("\r\n\r\n"), datagram.size());
+    struct TChallenge {
+        std::size_t start, end; // the line with its leading CRLF
+        bool keep;
+    };
+    std::vector<TChallenge> challenges;
+    std::vector<std::string> realms;
+    bool answerable = false;
+    for (std::size_t at = datagram.find("\r\n"); at < headEnd;) {
+        const std::size_t next = std::min(datagram.find("\r\n", at + 2), headEnd);
+        const std::string_view line = std::string_view(datagram).substr(at + 2, next - at - 2);
+        const std::size_t colon = line.find(':');
+        const std::string_view name = trimmed(line.substr(0, colon == std::string_view::npos ? 0 : colon));
+        if (equalsNoCase(name, "WWW-Authenticate") || equalsNoCase(name, "Proxy-Authenticate")) {
+            const std::string_view value = line.substr(colon + 1);
+            const std::string algorithm = parameterValue(value, "algorithm");
+            const std::string realm = parameterValue(value, "realm");
+            const bool supported = algorithm.empty() || equalsNoCase(algorithm, "MD5");
+            const bool first = std::find(realms.begin(), realms.end(), realm) == realms.end();
+            if (supported && first)
+                realms.push_back(realm);
+            challenges.push_back({at, next, supported && first});
+            answerable = answerable || supported;
+        }
+        at = next;
+    }
+    if (!answerable ||
+        std::all_of(challenges.begin(), challenges.end(), [](const TChallenge& c) { return c.keep; }))
+        return false;
+    for (auto c = challenges.rbegin(); c != challenges.rend(); ++c)
+        if (!c->keep)
+            datagram.erase(c->start, c->end - c->start);
     return true;
 }
 

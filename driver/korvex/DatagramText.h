@@ -13,4 +13,9 @@ bool AddMissingBranch(std::string& datagram);
 // Takes an added branch out of an outgoing message again, so the peer sees its Via as it sent it.
 bool RemoveAddedBranch(std::string& datagram);
 
+// Of the digest challenges in a 401/407, keeps the first one per realm that the stack can answer
+// (MD5, or no algorithm named) and takes out the others, which would make it give up on all of them
+// (a SHA-256 challenge before the MD5 one, say). Nothing changes when none can be answered.
+bool KeepAnswerableChallenges(std::string& datagram);
+
 } // namespace korvex

@@ -60,7 +60,7 @@ bool TUdpIntake::IsProbe(const std::uint8_t* packet, std::size_t size) const {
 
 bool TUdpIntake::received(struct sa*, struct mbuf* buffer, void*) {
     std::string text = bufferText(buffer);
-    if (AddMissingBranch(text))
+    if (AddMissingBranch(text) || KeepAnswerableChallenges(text))
         replaceText(buffer, text);
     return false;
 }

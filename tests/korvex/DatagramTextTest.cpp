@@ -73,5 +73,41 @@ TEST(DatagramText, RemovesOnlyTheAddedBranch) {
     EXPECT_FALSE(RemoveAddedBranch(body)) << "the body is not touched";
 }
 
+TEST(DatagramText, OnlyAnswerableChallengesAreKept) {
+    const auto response = [](const std::string& code, const std::vector<std::string>& challenges) {
+        std::string text =
+            "SIP/2.0 " + code + "\r\nVia: SIP/2.0/UDP 10.0.0.1;branch=z9hG4bK1\r\nCSeq: 1 REGISTER\r\n";
+        for (const auto& c : challenges)
+            text += c + "\r\n";
+        return text + "Content-Length: 0\r\n\r\n";
+    };
+    const std::string sha =
+        R"(WWW-Authenticate: Digest realm="a", nonce="n1", algorithm=SHA-256, qop="auth")";
+    const std::string md5 = R"(WWW-Authenticate: Digest realm="a", nonce="n2", algorithm=MD5, qop="auth")";
+    const std::string plain = R"(WWW-Authenticate: Digest realm="a", nonce="n3")";
+    const std::string otherRealm = R"(WWW-Authenticate: Digest nonce="n4", realm="b",algorithm="md5")";
+    const std::string proxySha = R"(Proxy-Authenticate: Digest realm="p", algorithm=SHA-512-256, nonce="n5")";
+    const std::string proxyMd5 = R"(Proxy-Authenticate: Digest realm="p", nonce="n6", algorithm=MD5)";
+    struct TCase {
+        std::string code;
+        std::vector<std::string> in, out;
+    };
+    const TCase cases[] = {
+        {"401 Unauthorized", {sha, md5}, {md5}},
+        {"401 Unauthorized", {md5, sha}, {md5}},
+        {"401 Unauthorized", {md5, plain}, {md5}}, // the first per realm
+        {"401 Unauthorized", {sha, md5, otherRealm}, {md5, otherRealm}},
+        {"407 Proxy Authentication Required", {proxySha, proxyMd5}, {proxyMd5}},
+        {"401 Unauthorized", {md5}, {md5}}, // nothing to take out
+        {"401 Unauthorized", {sha}, {sha}}, // nothing answerable: left for the failure
+        {"200 OK", {sha, md5}, {sha, md5}}, // only challenges are touched
+    };
+    for (const auto& [code, in, out] : cases) {
+        std::string text = response(code, in);
+        EXPECT_EQ(KeepAnswerableChallenges(text), in != out) << text;
+        EXPECT_EQ(text, response(code, out));
+    }
+}
+
 } // namespace
 } // namespace korvex

@@ -109,6 +109,26 @@ TEST_F(KorvexRegister, StaleNonceRetriedWithFreshCredentials) {
     EXPECT_EQ(registrar.Wait(std::chrono::seconds(10)), 0) << registrar.Log();
 }
 
+TEST_F(KorvexRegister, FirstAnswerableChallengeOfSeveralIsTaken) {
+    const int port = FreePort();
+    const std::string md5 =
+        R"(WWW-Authenticate: Digest realm="korvex.test", nonce="firstnonce0001", algorithm=MD5, qop="auth")";
+    TPeer registrar(
+        ScratchFolder("register_sha"), "sipp.log",
+        SippArgs(
+            ScenarioCopy(
+                "register_stale.xml", ScratchFolder("register_sha"),
+                {{md5,
+                  R"(WWW-Authenticate: Digest realm="korvex.test", nonce="shanonce", algorithm=SHA-256, qop="auth")"
+                  "\n      " +
+                      md5}}),
+            port, FreePort(), {}));
+    Open(RegistrarProfile(port));
+    EXPECT_TRUE(WaitRegistration(2)) << registrar.Log();
+    client->Listen(false);
+    EXPECT_EQ(registrar.Wait(std::chrono::seconds(10)), 0) << registrar.Log();
+}
+
 TEST_F(KorvexRegister, ListenOffUnregisters) {
     Open(MakeProfile("alice", "alicepw", KamailioPort()));
     ASSERT_TRUE(WaitRegistration(2));
