@@ -264,6 +264,13 @@ bool TSipCall::InDialog(const struct sip_msg* msg) const {
     return session && sip_dialog_cmp(sipsess_dialog(session), msg);
 }
 
+bool TSipCall::IsOtherForksAnswer(const struct sip_msg* msg) const {
+    const struct sip_dialog* dialog = session ? sipsess_dialog(session) : nullptr;
+    return outgoing && established && dialog && msg->scode >= 200 && msg->scode < 300 &&
+           !pl_strcmp(&msg->cseq.met, "INVITE") && !pl_strcmp(&msg->callid, sip_dialog_callid(dialog)) &&
+           !sip_dialog_cmp(dialog, msg);
+}
+
 void TSipCall::end(std::uint16_t code, const std::string& phrase, std::uint8_t cause) {
     if (ended)
         return;

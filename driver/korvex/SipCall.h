@@ -51,6 +51,8 @@ public:
     // A text message inside the call's dialog (MESSAGE, text/plain).
     bool SendText(const std::string& text);
     bool InDialog(const struct sip_msg* msg) const;
+    // A 2xx of our INVITE from another fork than the one that answered first (another To tag).
+    bool IsOtherForksAnswer(const struct sip_msg* msg) const;
     // Transfer: where a party referred to this call's peer goes (its contact, with Replaces for this
     // dialog when the peer said it supports it); empty before the call is established.
     std::string TransferTarget() const;

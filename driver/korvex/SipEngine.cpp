@@ -159,6 +159,9 @@ int TSipEngine::setup(std::string& error) {
     }
     // Our own listener sees requests first, so bad ones are refused before a session sees them.
     err = err ? err : sip_listen(&listener, sip, true, requestHandler, this);
+    err = err ? err : sip_listen(&responseListener, sip, false, responseHandler, this);
+    if (!err)
+        forkCloser = std::make_unique<TForkCloser>(sip);
     struct sa udpLocal;
     if (!err && !sip_transp_laddr(sip, &udpLocal, SIP_TRANSP_UDP, nullptr))
         intake.SendProbe(sip, udpLocal);
@@ -175,11 +178,13 @@ void TSipEngine::teardown() {
     tmr_cancel(&exitTimer);
     tmr_cancel(&registerTimer);
     calls.clear();
+    forkCloser.reset();
     cancellers.clear();
     retired.clear();
     stopSubscriptions();
     registration = static_cast<struct sipreg*>(mem_deref(registration));
     listener = static_cast<struct sip_lsnr*>(mem_deref(listener));
+    responseListener = static_cast<struct sip_lsnr*>(mem_deref(responseListener));
     sessionSocket = static_cast<struct sipsess_sock*>(mem_deref(sessionSocket));
     if (sip && !sipClosed) {
         sip_close(sip, true);
@@ -242,11 +247,13 @@ void TSipEngine::beginShutdown() {
     // Dropping the sessions, the subscriptions and the registration sends BYE/CANCEL, un-SUBSCRIBE
     // and the un-REGISTER; the stack calls exitHandler once those transactions are done.
     calls.clear();
+    forkCloser.reset();
     cancellers.clear();
     retired.clear();
     stopSubscriptions();
     registration = static_cast<struct sipreg*>(mem_deref(registration));
     listener = static_cast<struct sip_lsnr*>(mem_deref(listener));
+    responseListener = static_cast<struct sip_lsnr*>(mem_deref(responseListener));
     sessionSocket = static_cast<struct sipsess_sock*>(mem_deref(sessionSocket));
     tmr_start(&exitTimer, ShutdownLimitMs, forceExit, this);
     sipClosed = true;
@@ -679,6 +686,19 @@ bool TSipEngine::onRequest(const struct sip_msg* msg) {
         }
     }
     return false; // sessions take the rest
+}
+
+bool TSipEngine::responseHandler(const struct sip_msg* msg, void* arg) {
+    return static_cast<TSipEngine*>(arg)->onResponse(msg);
+}
+
+bool TSipEngine::onResponse(const struct sip_msg* msg) {
+    for (auto& [plci, call] : calls)
+        if (!call->Ended() && call->IsOtherForksAnswer(msg)) {
+            forkCloser->Close(msg);
+            return true;
+        }
+    return false;
 }
 
 void TSipEngine::connectHandler(const struct sip_msg* msg, void* arg) {

@@ -4,6 +4,7 @@
 
 #include "Conference.h"
 #include "EngineEvents.h"
+#include "ForkCloser.h"
 #include "ForwardingTable.h"
 #include "HoldMusic.h"
 #include "KorvexAccount.h"
@@ -122,6 +123,7 @@ private:
     void hangUp(std::initializer_list<std::uint16_t> plcis);
     void clockTick();
     bool onRequest(const struct sip_msg* msg);
+    bool onResponse(const struct sip_msg* msg);
     void onIncomingInvite(const struct sip_msg* msg);
     void onMessageRequest(const struct sip_msg* msg);
 
@@ -131,6 +133,7 @@ private:
     static void clockHandler(void* arg);
     static void registerResponse(int err, const struct sip_msg* msg, void* arg);
     static bool requestHandler(const struct sip_msg* msg, void* arg);
+    static bool responseHandler(const struct sip_msg* msg, void* arg);
     static void connectHandler(const struct sip_msg* msg, void* arg);
     static void traceHandler(bool tx, enum sip_transp tp, const struct sa* src, const struct sa* dst,
                              const std::uint8_t* pkt, size_t len, void* arg);
@@ -149,6 +152,8 @@ private:
     struct sip* sip = nullptr;
     struct sipsess_sock* sessionSocket = nullptr;
     struct sip_lsnr* listener = nullptr;
+    struct sip_lsnr* responseListener = nullptr; // answers no transaction took
+    std::unique_ptr<TForkCloser> forkCloser;
     TUdpIntake intake;
     struct sipreg* registration = nullptr;
     struct sipevent_sock* eventSocket = nullptr; // our subscriptions' NOTIFYs; we are no notifier

@@ -91,6 +91,19 @@ TEST_F(KorvexCall, StaticPayloadTypesNeedNoRtpmap) {
     EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
 }
 
+TEST_F(KorvexCall, SecondForkThatAnswersIsAcknowledgedAndEnded) {
+    StartPeer("uas_forked.xml", {}, false);
+    Open(MakeProfile("alice", "alicepw", 0), false);
+    const std::uint32_t plci = Dial(PeerUri());
+    ASSERT_TRUE(client->WaitFor(CapiCmd::ConnectActive, CapiSub::Ind)) << peer->Log();
+    // The second answer does not reach the program; the first call goes on until we hang up.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(client->WaitFor(CapiCmd::ConnectActive, CapiSub::Ind, std::chrono::milliseconds(100)));
+    EXPECT_FALSE(WaitDisconnect(plci, std::chrono::milliseconds(100)));
+    HangUp(plci);
+    EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
+}
+
 TEST_F(KorvexCall, SpeechRequestDeliversAnExtraBlock) {
     StartPeer("uas_answer.xml");
     Open(MakeProfile("alice", "alicepw", 0), false);
