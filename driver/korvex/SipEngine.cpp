@@ -362,6 +362,7 @@ void TSipEngine::registerResponse(int err, const struct sip_msg* msg, void* arg)
     auto* engine = static_cast<TSipEngine*>(arg);
     engine->registerChallenges = 0; // the next REGISTER (a refresh, a retry) starts afresh
     if (!err && msg && msg->scode >= 200 && msg->scode < 300) {
+        engine->registerFailures = 0;
         const bool accepted = engine->typedPassword && engine->regState != TRegState::Registered;
         engine->reportRegistration(TRegState::Registered, "", accepted);
         if (engine->prompted || engine->typedPassword)
@@ -369,19 +370,20 @@ void TSipEngine::registerResponse(int err, const struct sip_msg* msg, void* arg)
         engine->prompted = engine->typedPassword = false;
         return;
     }
-    std::string reason;
-    if (msg)
-        reason = std::to_string(msg->scode) + " " + BoundedText(msg->reason, 128);
-    else
-        reason = std::strerror(err ? err : EPROTO);
-    // A server that says when to come back is asked again then, not at the stack's own pace.
+    const bool refusedLogin = msg && (msg->scode == 401 || msg->scode == 403 || msg->scode == 407);
+    std::string reason = msg ? std::to_string(msg->scode) + " " + BoundedText(msg->reason, 128)
+                             : RegisterFailureText(err, engine->account.gateway);
+    // A server that says when to come back is asked again then; otherwise the stack tries again after
+    // a wait that doubles with each failure in a row, and the status says how long it may be.
     if (const std::uint32_t wait = RetryAfterSeconds(msg)) {
         reason += " (again in " + std::to_string(wait) + " s)";
         engine->Post([engine, wait] { engine->registerAfter(wait); });
+    } else {
+        reason += " (again within " + std::to_string(RegisterRetryBound(++engine->registerFailures)) + " s)";
     }
     engine->reportRegistration(TRegState::NotRegistered, reason);
     // A refused or missing password: ask the user once, until an answer comes.
-    if (msg && (msg->scode == 401 || msg->scode == 403 || msg->scode == 407) && !engine->prompted) {
+    if (refusedLogin && !engine->prompted) {
         engine->prompted = true;
         engine->events.PasswordPrompt("Password for " + engine->account.Aor());
     }

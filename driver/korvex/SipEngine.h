@@ -180,6 +180,7 @@ private:
     TRegState regState = TRegState::NotRegistered;
     std::string regReason;
     int registerChallenges = 0; // answered in the REGISTER exchange going on
+    int registerFailures = 0;   // in a row, as the stack counts them for its wait before the next attempt
     bool prompted = false;      // the password prompt is open and unanswered
     bool typedPassword = false; // the password in use came from the prompt
     bool sipClosed = false;

@@ -1,6 +1,10 @@
 // Bounded text taken from SIP messages, dial strings and the local address choice.
 #include "SipText.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -22,6 +26,26 @@ std::uint32_t RetryAfterSeconds(const struct sip_msg* msg) {
             return longest;
     }
     return seconds;
+}
+
+std::uint32_t RegisterRetryBound(int failures) {
+    return std::min<std::uint32_t>(1800, 30u << std::clamp(failures, 1, 6));
+}
+
+std::string RegisterFailureText(int err, const std::string& gateway) {
+    std::string host;
+    std::uint16_t port = 0;
+    SplitHostPort(gateway, host, port);
+    switch (err) {
+    case ETIMEDOUT:
+        return "no answer from " + host;
+    case EDESTADDRREQ: // the name found no address
+        return "cannot find the server " + host;
+    case ECONNREFUSED:
+        return host + " refused the connection";
+    default:
+        return std::strerror(err ? err : EPROTO);
+    }
 }
 
 std::string BoundedText(const struct pl& value, std::size_t limit) {

@@ -28,6 +28,12 @@ std::string DialUri(const std::string& number, const std::string& domain);
 // The seconds a response's Retry-After asks for (at most an hour); 0 without one or with none readable.
 std::uint32_t RetryAfterSeconds(const struct sip_msg* msg);
 
+// The longest wait before the stack registers again after `failures` failures in a row: half a minute
+// doubling up to half an hour, of which it waits a random half or more.
+std::uint32_t RegisterRetryBound(int failures);
+// What a REGISTER that got no answer at all tells the user, from the stack's error.
+std::string RegisterFailureText(int err, const std::string& gateway);
+
 // "host[:port][|anything]" -> host and port (0 when absent).
 void SplitHostPort(const std::string& text, std::string& host, std::uint16_t& port);
 

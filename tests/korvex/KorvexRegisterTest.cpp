@@ -34,7 +34,7 @@ TEST_F(KorvexRegister, WrongPasswordReportsCodeAndPhrase) {
     Open(MakeProfile("alice", "wrong", KamailioPort()));
     const auto reason = WaitRegistration(0);
     ASSERT_TRUE(reason);
-    EXPECT_EQ(*reason, "401 Unauthorized");
+    EXPECT_EQ(*reason, "401 Unauthorized (again within 60 s)");
     // Refused credentials are not sent again and again: each would be a failed login at the server.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const std::string trace = Trace();
@@ -87,6 +87,29 @@ TEST_F(KorvexRegister, BusyRegistrarIsAskedAgainWhenItSays) {
     // Sooner than the stack's own retry, and not before the server's time.
     ASSERT_TRUE(WaitRegistration(2, std::chrono::seconds(20))) << registrar.Log();
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+}
+
+// The registrar stops answering: the next refresh times out, the status says so and when the next
+// attempt comes; the registrar comes back and is registered with again, with nobody doing anything.
+TEST_F(KorvexRegister, RegistrarThatComesBackIsRegisteredWithAgain) {
+    const int port = FreePort();
+    const std::string scenario =
+        ScenarioCopy("uas_register_ok.xml", ScratchFolder("register_ok"), {{"[expires]", "2"}});
+    const auto startRegistrar = [&] {
+        return std::make_unique<TPeer>(
+            ScratchFolder("register_ok"), "sipp.log",
+            SippArgs(scenario, port, FreePort(), {"-m", "10", "-timeout", "150s"}));
+    };
+    auto registrar = startRegistrar();
+    Open(RegistrarProfile(port));
+    ASSERT_TRUE(WaitRegistration(2)) << registrar->Log();
+    registrar.reset();
+    // The refresh that finds no one: the stack gives a request 32 s.
+    const auto lost = WaitRegistration(0, std::chrono::seconds(60));
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(*lost, "no answer from 127.0.0.1 (again within 60 s)");
+    registrar = startRegistrar();
+    EXPECT_TRUE(WaitRegistration(2, std::chrono::seconds(90))) << registrar->Log();
 }
 
 TEST_F(KorvexRegister, TooShortPeriodFollowsMinExpires) {
