@@ -1012,6 +1012,14 @@
     </message>
 </context>
 <context>
+    <name>mainform::Entry</name>
+    <message>
+        <location filename="../src/app/main/Entry.cpp" line="+87"/>
+        <source>Callwright cannot start: no private runtime folder (%1).</source>
+        <translation>Callwright kann nicht starten: kein privater Laufzeitordner (%1).</translation>
+    </message>
+</context>
+<context>
     <name>mainform::TDesktopAlert</name>
     <message>
         <location filename="../src/app/main/DesktopAlert.cpp" line="+26"/>

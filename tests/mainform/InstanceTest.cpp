@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace mainform;
 
@@ -33,6 +36,55 @@ TEST(InstanceLock, OnePathRunsOnceUntilTheHolderEnds) {
 TEST(InstanceLock, UncreatableLockCountsAsAnotherInstance) {
     InstanceLock lock("/proc/no-such-folder", "/opt/cw/bin/callwright");
     EXPECT_FALSE(lock.IsFirstInstance());
+}
+
+// Without XDG_RUNTIME_DIR the folder lies in the shared temporary folder, where another user can make
+// it first: such a folder is passed over with a notice, and one of ours that is too open is closed.
+TEST(InstanceLock, RuntimeFolderIsAlwaysPrivateAndOurs) {
+    QTemporaryDir temporary;
+    const std::string root = temporary.path().toStdString();
+    const std::string own = root + "/callwright-" + std::to_string(getuid());
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedXdg = xdg ? xdg : "";
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string savedTmp = tmp ? tmp : "";
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("TMPDIR", root.c_str(), 1);
+    struct stat info {};
+
+    TRuntimeFolder found = FindRuntimeFolder();
+    EXPECT_EQ(found.path, own);
+    EXPECT_EQ(found.notice, "");
+    ASSERT_EQ(stat(own.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    chmod(own.c_str(), 0777); // ours but open: closed again
+    found = FindRuntimeFolder();
+    EXPECT_EQ(found.path, own);
+    ASSERT_EQ(stat(own.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    rmdir(own.c_str());
+    ASSERT_EQ(symlink(root.c_str(), own.c_str()), 0); // a link someone planted: never followed
+    found = FindRuntimeFolder();
+    EXPECT_EQ(found.path, own + "-1");
+    EXPECT_NE(found.notice.find("is not a folder of this user"), std::string::npos) << found.notice;
+
+    if (getuid() == 0) { // only root can give a folder to another user
+        unlink(own.c_str());
+        mkdir(own.c_str(), 0777);
+        ASSERT_EQ(chown(own.c_str(), 65534, 65534), 0);
+        found = FindRuntimeFolder();
+        EXPECT_EQ(found.path, own + "-1");
+        EXPECT_NE(found.notice.find("is not a folder of this user"), std::string::npos) << found.notice;
+    }
+
+    if (!savedXdg.empty())
+        setenv("XDG_RUNTIME_DIR", savedXdg.c_str(), 1);
+    if (savedTmp.empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", savedTmp.c_str(), 1);
 }
 
 TEST(InstanceLock, FileNameKeepsTheBaseName) {

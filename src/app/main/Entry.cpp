@@ -17,9 +17,12 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QSessionManager>
 
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace mainform {
 
@@ -30,7 +33,9 @@ TStartup StartupOfThisProgram(const QStringList& params) {
     startup.BaseName = platform::BaseName();
     startup.ResourcesFolder = platform::ResourcesFolder();
     startup.DataFolder = platform::DataFolder();
-    startup.RuntimeFolder = RuntimeFolder();
+    const TRuntimeFolder runtime = FindRuntimeFolder();
+    startup.RuntimeFolder = runtime.path;
+    startup.RuntimeNotice = runtime.notice;
     startup.Portable = platform::IsPortableLayout(platform::ProgramFolder());
     // Developer switch: a driver built elsewhere. Relative paths would load whatever the current
     // folder holds, so only absolute ones count.
@@ -65,8 +70,27 @@ int RunProgram(int argc, char* argv[]) {
         return *exitCode;
     auto debugLog = std::make_unique<app::TDebugLog>(startup.BaseName); // holds the start-up line
 
-    InstanceLock lock(startup.RuntimeFolder, startup.ProgramPath);
-    if (!lock.IsFirstInstance()) {
+    if (!startup.RuntimeNotice.empty()) {
+        std::fprintf(stderr, "%s: runtime folder passed over: %s\n", startup.BaseName.c_str(),
+                     startup.RuntimeNotice.c_str());
+        debugLog->AddLogLine("Runtime folder passed over: " + startup.RuntimeNotice, true);
+    }
+    std::optional<InstanceLock> lock;
+    if (!startup.RuntimeFolder.empty())
+        lock.emplace(startup.RuntimeFolder, startup.ProgramPath);
+    if (!lock || !lock->Failure().empty()) {
+        // Without a lock of our own a second copy could start, or another user's could answer for us.
+        QApplication app(argc, argv);
+        const QString reason = QString::fromStdString(lock ? lock->Failure() : startup.RuntimeNotice);
+        std::fprintf(stderr, "%s: cannot start: %s\n", startup.BaseName.c_str(), qPrintable(reason));
+        QMessageBox::critical(
+            nullptr, "Callwright",
+            QCoreApplication::translate("mainform::Entry",
+                                        "Callwright cannot start: no private runtime folder (%1).")
+                .arg(reason));
+        return 1;
+    }
+    if (!lock->IsFirstInstance()) {
         QCoreApplication app(argc, argv);
         HandOverToRunningCopy(startup);
         return 0;

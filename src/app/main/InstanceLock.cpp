@@ -5,25 +5,63 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace mainform {
 
-std::string RuntimeFolder() {
+namespace {
+// A folder of ours that nobody else can enter; one of ours that is too open is closed first. A link is
+// never followed: it could lead anywhere.
+bool isPrivateFolder(const std::string& path, std::string& problem) {
+    ::mkdir(path.c_str(), 0700);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        problem = path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+        problem = path + " is not a folder of this user";
+        return false;
+    }
+    if ((info.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) {
+        problem = path + " can be entered by other users";
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+TRuntimeFolder FindRuntimeFolder() {
+    std::vector<std::string> candidates;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
-        return runtime;
+        candidates.emplace_back(runtime);
     std::error_code ec;
-    auto folder = std::filesystem::temp_directory_path(ec) / ("callwright-" + std::to_string(getuid()));
+    std::filesystem::path temporary = std::filesystem::temp_directory_path(ec);
     if (ec)
-        folder = "/tmp/callwright-" + std::to_string(getuid());
-    std::filesystem::create_directories(folder, ec);
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
-    return folder.string();
+        temporary = "/tmp";
+    const std::string own = (temporary / ("callwright-" + std::to_string(::getuid()))).string();
+    candidates.push_back(own);
+    for (int i = 1; i <= 9; ++i)
+        candidates.push_back(own + "-" + std::to_string(i));
+    TRuntimeFolder found;
+    for (const std::string& candidate : candidates) {
+        std::string problem;
+        if (isPrivateFolder(candidate, problem)) {
+            found.path = candidate;
+            return found;
+        }
+        found.notice += (found.notice.empty() ? "" : "; ") + problem;
+    }
+    return found;
 }
 
 std::string LockFileName(const std::string& programPath) {
@@ -39,10 +77,14 @@ InstanceLock::InstanceLock(const std::string& runtimeFolder, const std::string& 
     : path((std::filesystem::path(runtimeFolder) / LockFileName(programPath)).string()) {
     std::error_code ec;
     std::filesystem::create_directories(runtimeFolder, ec);
-    int handle = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (handle < 0)
+    int handle = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (handle < 0) {
+        failure = path + ": " + std::strerror(errno);
         return;
+    }
     if (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK)
+            failure = path + ": " + std::strerror(errno);
         ::close(handle);
         return;
     }

@@ -16,7 +16,8 @@ struct TStartup {
     std::string BaseName;             // program file name up to its first "."
     std::string ResourcesFolder;      // with a trailing "/"
     std::string DataFolder;           // with a trailing "/"
-    std::string RuntimeFolder;        // single-instance lock and hand-over socket
+    std::string RuntimeFolder;        // single-instance lock and hand-over socket; empty: none usable
+    std::string RuntimeNotice;        // why a runtime folder was passed over
     bool Portable = false;            // "App/AppInfo/" layout
     std::string DriverOverride;       // absolute driver path from the environment (developer switch)
     TXdgHomes XdgHomes;               // where call links are registered
