@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include <pwd.h>
@@ -115,10 +116,21 @@ FolderDecision DecideDataFolder(const std::string& programFolder, const std::str
         fs::create_directories(result.dataFolder, ec);
         return result;
     }
-    result.userSpecific = IniFile(programFolder + kSettingsFile).ReadBool("Location", "UserSpecific", false);
-    // There is no VirtualStore on this system, so nothing is ever migrated out of one.
-    if (!result.userSpecific && !programFolderWritable(programFolder))
-        result.userSpecific = true;
+    const std::string settingsPath = programFolder + kSettingsFile;
+    constexpr int unreadable = std::numeric_limits<int>::min();
+    const int location = IniFile(settingsPath).ReadInteger("Location", "UserSpecific", unreadable);
+    if (location == unreadable && isFile(settingsPath)) {
+        // Junk in the switch must not move the data away from where the user's profile is.
+        result.userSpecific = isFile(userFolder + kProfileFile) || !isFile(programFolder + kProfileFile);
+        result.problem = settingsPath +
+                         " has no readable [Location] UserSpecific; it was left as it is and " +
+                         (result.userSpecific ? userFolder : programFolder) + " is used";
+    } else {
+        result.userSpecific = location != unreadable && location != 0;
+        // There is no VirtualStore on this system, so nothing is ever migrated out of one.
+        if (!result.userSpecific && !programFolderWritable(programFolder))
+            result.userSpecific = true;
+    }
 
     result.dataFolder = programFolder;
     if (!result.userSpecific)
@@ -144,6 +156,10 @@ std::string ResourcesFolder() {
 
 std::string DataFolder() {
     return decision().dataFolder;
+}
+
+std::string DataFolderProblem() {
+    return decision().problem;
 }
 
 std::string ProfileFilePath() {

@@ -7,8 +7,10 @@
 namespace platform {
 
 // Any thread may call these; the first call decides, later calls return the cached values.
-std::string ResourcesFolder();     // with a trailing "/"
-std::string DataFolder();          // with a trailing "/"
+std::string ResourcesFolder(); // with a trailing "/"
+std::string DataFolder();
+// Why the folder decision could not read "settings.ini"; empty when it could.
+std::string DataFolderProblem();   // with a trailing "/"
 std::string ProfileFilePath();     // DataFolder() + "korvex.ini"
 std::string MainSettingsPath();    // DataFolder() + base name + ".ini"
 std::string TranslationFilePath(); // DataFolder() + base name + ".sil"
@@ -22,6 +24,7 @@ struct FolderDecision {
     std::string dataFolder;
     bool portable = false;     // "App/AppInfo/" in the program folder: data in "Data/"
     bool userSpecific = false; // the per-user folder was chosen (whether or not a seed copy failed)
+    std::string problem;       // a "settings.ini" that could not be read, left as it is
 };
 
 bool IsPortableLayout(const std::string& programFolder);
@@ -31,7 +34,9 @@ std::string UserFolderFor(const std::string& baseName); // reads $XDG_CONFIG_HOM
 // Portable layout first; else "settings.ini" [Location] UserSpecific, or a program folder that cannot
 // be written, selects the user folder, which is then created and seeded with "korvex.ini", the main
 // settings file and "provider.ini" from the program folder (never overwriting). A user folder that
-// cannot be created or a failed copy of "korvex.ini" keeps the data in the program folder.
+// cannot be created or a failed copy of "korvex.ini" keeps the data in the program folder. A
+// "settings.ini" without a readable switch is neither trusted nor overwritten: the data stay in the
+// folder that already holds a profile (the user folder when both or neither do), and `problem` says so.
 FolderDecision DecideDataFolder(const std::string& programFolder, const std::string& baseName,
                                 const std::string& userFolder);
 

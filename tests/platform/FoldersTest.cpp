@@ -1,6 +1,7 @@
 // The data folder decision on real folders: program folder, user folder with seeding, portable
 // layout, and the fall-backs when the program folder or a seed copy cannot be written.
 #include "Folders.h"
+#include "AtomicFile.h"
 #include "FileSizeLimit.h"
 #include "IniFile.h"
 #include "ProgramPath.h"
@@ -143,6 +144,41 @@ TEST(Folders, DataFolderDecision) {
             for (const auto& entry : fs::directory_iterator(user))
                 EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
         }
+    }
+}
+
+// A "settings.ini" full of junk says nothing about where the data are: they stay with the profile, the
+// file is left for the user to see, and the decision says why.
+TEST(Folders, UnreadableSwitchKeepsTheDataWithTheProfile) {
+    const std::string junk = std::string("\x7f\x01garbage\n[Location]\nUserSpecific=maybe\n", 40);
+    const struct {
+        const char* name;
+        bool profileInProgram, profileInUser;
+        Expect data;
+    } cases[] = {
+        {"profile in the user folder", true, true, Expect::User},
+        {"profile only in the program folder", true, false, Expect::Program},
+        {"no profile anywhere", false, false, Expect::User},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder root;
+        const std::string program = root.Path() + "prog/";
+        const std::string user = root.Path() + "config/" + kBase + "/";
+        fs::create_directories(program);
+        TempFolder::Write(program + "settings.ini", junk);
+        if (c.profileInProgram)
+            TempFolder::Write(program + "korvex.ini", "[Settings]\nfrom=program\n");
+        if (c.profileInUser) {
+            fs::create_directories(user);
+            TempFolder::Write(user + "korvex.ini", "[Settings]\nfrom=user\n");
+        }
+        const FolderDecision decided = DecideDataFolder(program, kBase, user);
+        EXPECT_EQ(decided.dataFolder, c.data == Expect::User ? user : program);
+        EXPECT_NE(decided.problem.find(program + "settings.ini"), std::string::npos) << decided.problem;
+        std::string after;
+        ASSERT_TRUE(ReadFileContents(program + "settings.ini", after));
+        EXPECT_EQ(after, junk);
     }
 }
 

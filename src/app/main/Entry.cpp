@@ -70,6 +70,10 @@ int RunProgram(int argc, char* argv[]) {
         return *exitCode;
     auto debugLog = std::make_unique<app::TDebugLog>(startup.BaseName); // holds the start-up line
 
+    if (const std::string problem = platform::DataFolderProblem(); !problem.empty()) {
+        std::fprintf(stderr, "%s: %s\n", startup.BaseName.c_str(), problem.c_str());
+        debugLog->AddLogLine(problem, true);
+    }
     if (!startup.RuntimeNotice.empty()) {
         std::fprintf(stderr, "%s: runtime folder passed over: %s\n", startup.BaseName.c_str(),
                      startup.RuntimeNotice.c_str());
