@@ -264,6 +264,11 @@ bool TSipCall::InDialog(const struct sip_msg* msg) const {
     return session && sip_dialog_cmp(sipsess_dialog(session), msg);
 }
 
+bool TSipCall::IsEarlyDialogBye(const struct sip_msg* msg) const {
+    return outgoing && !established && !ended && session && !pl_strcmp(&msg->met, "BYE") &&
+           sip_dialog_cmp_half(sipsess_dialog(session), msg);
+}
+
 bool TSipCall::IsOtherForksAnswer(const struct sip_msg* msg) const {
     const struct sip_dialog* dialog = session ? sipsess_dialog(session) : nullptr;
     return outgoing && established && dialog && msg->scode >= 200 && msg->scode < 300 &&

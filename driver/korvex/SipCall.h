@@ -53,6 +53,8 @@ public:
     bool InDialog(const struct sip_msg* msg) const;
     // A 2xx of our INVITE from another fork than the one that answered first (another To tag).
     bool IsOtherForksAnswer(const struct sip_msg* msg) const;
+    // A BYE on the early dialog of our INVITE while it rings: the callee gives up.
+    bool IsEarlyDialogBye(const struct sip_msg* msg) const;
     // Transfer: where a party referred to this call's peer goes (its contact, with Replaces for this
     // dialog when the peer said it supports it); empty before the call is established.
     std::string TransferTarget() const;

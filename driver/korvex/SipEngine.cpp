@@ -667,6 +667,13 @@ bool TSipEngine::onRequest(const struct sip_msg* msg) {
         onMessageRequest(msg);
         return true;
     }
+    if (!pl_strcmp(&msg->met, "BYE"))
+        for (auto& [plci, call] : calls)
+            if (call->IsEarlyDialogBye(msg)) {
+                sip_reply(sip, msg, 200, "OK");
+                call->Hangup(); // our INVITE is cancelled as the call is freed
+                return true;
+            }
     if (!pl_strcmp(&msg->met, "CANCEL")) {
         for (auto& [plci, call] : calls)
             if (!call->Ended() && call->Cancelled(msg))

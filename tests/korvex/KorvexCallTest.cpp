@@ -104,6 +104,17 @@ TEST_F(KorvexCall, SecondForkThatAnswersIsAcknowledgedAndEnded) {
     EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
 }
 
+TEST_F(KorvexCall, CalleeEndingTheEarlyDialogEndsTheCall) {
+    StartPeer("uas_early_bye.xml", {}, false);
+    Open(MakeProfile("alice", "alicepw", 0), false);
+    const std::uint32_t plci = Dial(PeerUri());
+    EXPECT_TRUE(WaitInfo(plci, InfoAlerting));
+    auto disconnect = WaitDisconnect(plci);
+    ASSERT_TRUE(disconnect) << peer->Log();
+    EXPECT_EQ(disconnect->Reader().ReadWord(), 0x3490);
+    EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
+}
+
 TEST_F(KorvexCall, SpeechRequestDeliversAnExtraBlock) {
     StartPeer("uas_answer.xml");
     Open(MakeProfile("alice", "alicepw", 0), false);
