@@ -66,7 +66,7 @@ bool TSipCall::hasSdp(const struct sip_msg* msg) const {
 }
 
 bool TSipCall::takeDescription(const struct sip_msg* msg, bool offer) {
-    if (mbuf_get_left(msg->mb) > MaxSdpSize)
+    if (mbuf_get_left(msg->mb) > MaxSdpSize || !WellFormedSdp(mbuf_buf(msg->mb), mbuf_get_left(msg->mb)))
         return false;
     if (sdp_decode(sdp, msg->mb, offer))
         return false;

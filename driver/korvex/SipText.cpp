@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -46,6 +47,24 @@ std::string RegisterFailureText(int err, const std::string& gateway) {
     default:
         return std::strerror(err ? err : EPROTO);
     }
+}
+
+bool WellFormedSdp(const std::uint8_t* text, std::size_t size) {
+    const std::string_view body(reinterpret_cast<const char*>(text), size);
+    if (!body.starts_with("v=0"))
+        return false;
+    for (std::size_t at = 0; at < body.size();) {
+        std::size_t end = body.find('\n', at);
+        if (end == std::string_view::npos)
+            end = body.size();
+        std::string_view line = body.substr(at, end - at);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (!line.empty() && (line.size() < 2 || line[1] != '=' || line[0] < 'a' || line[0] > 'z'))
+            return false;
+        at = end + 1;
+    }
+    return true;
 }
 
 std::string BoundedText(const struct pl& value, std::size_t limit) {

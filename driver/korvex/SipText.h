@@ -34,6 +34,10 @@ std::uint32_t RegisterRetryBound(int failures);
 // What a REGISTER that got no answer at all tells the user, from the stack's error.
 std::string RegisterFailureText(int err, const std::string& gateway);
 
+// A session description whose every line is "<letter>=<value>", starting with "v=0". One with any
+// other line is to be ignored whole (RFC 4566), not read in part.
+bool WellFormedSdp(const std::uint8_t* text, std::size_t size);
+
 // "host[:port][|anything]" -> host and port (0 when absent).
 void SplitHostPort(const std::string& text, std::string& host, std::uint16_t& port);
 

@@ -198,6 +198,22 @@ TEST_F(KorvexCall, EarlyMediaBeforeAnswer) {
     EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
 }
 
+// A description with a line that is no "x=value" is ignored whole: no early media from it; the
+// answer's well-formed one still connects the call.
+TEST_F(KorvexCall, BrokenEarlyDescriptionIsIgnored) {
+    StartPeer(
+        ScenarioCopy("uas_early.xml", ScratchFolder("uas_early_broken"),
+                     {{"      a=fmtp:101 0-15\n\n    ]]>\n  </send>\n  <pause",
+                       "      a=fmtp:101 0-15\n      this line is no SDP\n\n    ]]>\n  </send>\n  <pause"}}));
+    Open(MakeProfile("alice", "alicepw", 0), false);
+    const std::uint32_t plci = Dial(PeerUri());
+    EXPECT_TRUE(WaitInfo(plci, InfoAlerting));
+    ASSERT_TRUE(client->WaitFor(CapiCmd::ConnectActive, CapiSub::Ind)) << peer->Log();
+    EXPECT_FALSE(WaitInfo(plci, InfoProgress, std::chrono::milliseconds(100))) << "no early media";
+    HangUp(plci);
+    EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
+}
+
 struct TFailure {
     int code;
     const char* phrase;
