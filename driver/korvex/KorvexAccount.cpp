@@ -9,6 +9,23 @@
 
 namespace korvex {
 
+namespace {
+std::string inDataFolder(const std::string& name) {
+    return name.empty() || name.front() == '/' ? name : platform::DataFolder() + name;
+}
+} // namespace
+
+const char* TransportParameter(TTransport transport) {
+    switch (transport) {
+    case TTransport::Tcp:
+        return ";transport=tcp";
+    case TTransport::Tls:
+        return ";transport=tls";
+    default:
+        return "";
+    }
+}
+
 std::string TKorvexAccount::Domain() const {
     if (!realm.empty())
         return realm;
@@ -46,6 +63,9 @@ TKorvexAccount LoadKorvexAccount() {
         account.registerOn = profile->Register;
         account.registerPeriod = profile->RegisterPeriod;
         account.declineNotBusy = profile->DeclineNotBusy;
+        account.trustFile = inDataFolder(profile->ServerCertificate);
+        account.clientCertificate = inDataFolder(profile->ClientCertificate);
+        account.clientKey = inDataFolder(profile->ServerKey);
         switch (profile->ConnectionType) {
         case profiles::TConnectionType::TCP:
             account.transport = TTransport::Tcp;
@@ -64,8 +84,6 @@ TKorvexAccount LoadKorvexAccount() {
             account.error = "no usable codec in the profile";
         else if (account.user.empty())
             account.error = "no user name in the profile";
-        else if (account.transport == TTransport::Tls)
-            account.error = "SIP over TLS is not supported";
         else if (account.localPort < 0 || account.localPort > 65535)
             account.error = "bad local port";
     } catch (const std::exception& e) {

@@ -9,6 +9,8 @@
 namespace korvex {
 
 enum class TTransport { Udp, Tcp, Tls };
+// The URI parameter that names the transport ("" for UDP).
+const char* TransportParameter(TTransport transport);
 
 struct TKorvexAccount {
     std::string user;     // SIP user (AOR user part, Contact user)
@@ -23,6 +25,10 @@ struct TKorvexAccount {
     int registerPeriod = 900;
     std::vector<int> codecs; // enabled codec ids the driver implements, in preference order
     TTransport transport = TTransport::Udp;
+    // TLS: a CA or the server's certificate trusted beside the system's store; our own certificate and
+    // its key (in the same file when clientKey is empty). Full paths; the profile's names are taken in
+    // the data folder.
+    std::string trustFile, clientCertificate, clientKey;
     bool declineNotBusy = false;
     bool messageWaiting = true; // subscribe to the mailbox's state once registered
     std::string mailbox;        // the mailbox's number when the server names none

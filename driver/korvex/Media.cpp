@@ -386,8 +386,8 @@ TStatValues TMedia::Statistics() {
     const std::uint32_t heldMs = jitter ? jitter->DelayMs() : 0;
     v[6] = static_cast<std::uint32_t>(rxFifo.size() * 2 + heldMs * appRate / 1000 * 2);
     v[7] = static_cast<std::uint32_t>(txAppFifo.size() * 2);
-    v[8] = 0; // no SRTP
-    v[9] = 0; // plain transport
+    v[8] = 0;                         // no SRTP
+    v[9] = signallingSecured ? 2 : 0; // 2: TLS to a verified server (1 would mean an unverified one)
     v[10] = haveRtcp ? rtcp.tx.jit / 100 : 0;
     v[11] = haveRtcp ? static_cast<std::uint32_t>(std::max(rtcp.tx.lost, 0)) : 0;
     v[12] = jitter ? jitter->LatePackets() : 0;

@@ -48,6 +48,8 @@ public:
     bool Active() const { return active; }
     // Hold: stop sending speech (the remote side may hold too).
     void SetSending(bool on) { sending = on; }
+    // The call's signalling goes over verified TLS (shown with its statistics).
+    void SetSignallingSecured(bool on) { signallingSecured = on; }
 
     // One playout period of 20 ms at the program's rate (bytes of 16-bit mono); false when the
     // program asked to drop this period's block.
@@ -101,6 +103,7 @@ private:
     bool txMarker = true;
     bool active = false;
     bool sending = true;
+    bool signallingSecured = false;
     std::uint64_t lastRx = 0;
     std::uint32_t rxPackets = 0, rxBytes = 0, txPackets = 0, txBytes = 0, lastSeq = 0, lostRx = 0;
     bool seqStarted = false;

@@ -35,6 +35,7 @@ int TSipCall::Open() {
     err = err ? err : sdp_media_add(&sdpMedia, sdp, "audio", media.LocalPort(), "RTP/AVP");
     err = err ? err : TMedia::AddFormats(sdpMedia, engine.Account().codecs);
     media.SetAppRate(engine.AppRate());
+    media.SetSignallingSecured(engine.Account().transport == TTransport::Tls);
     return err;
 }
 
@@ -385,7 +386,7 @@ void TSipCall::closeHandler(int err, const struct sip_msg* msg, void* arg) {
     } else if (err && !call->established) {
         // The INVITE never got an answer (no route, connection refused, a name that does not resolve):
         // a failure, reported as the transport's reason, not a normal end.
-        call->end(503, std::strerror(err), SipCodeToCause(503));
+        call->end(503, call->engine.TransportFailure(err), SipCodeToCause(503));
     } else {
         call->end(0, "", CauseNormalClearing);
     }

@@ -149,9 +149,7 @@ int TSipEngine::setup(std::string& error) {
     struct sa laddr = localIp;
     sa_set_port(&laddr, static_cast<std::uint16_t>(account.localPort));
     if (!err) {
-        err = sip_transp_add(sip, SIP_TRANSP_UDP, &laddr);
-        if (!err && account.transport == TTransport::Tcp)
-            err = sip_transp_add(sip, SIP_TRANSP_TCP, &laddr);
+        err = addTransports(laddr);
         if (err)
             error =
                 "cannot listen on SIP port " + std::to_string(account.localPort) + ": " + std::strerror(err);
@@ -190,6 +188,7 @@ void TSipEngine::teardown() {
     }
     queue = static_cast<struct mqueue*>(mem_deref(queue));
     dns = static_cast<struct dnsc*>(mem_deref(dns));
+    tls.reset();
 }
 
 void TSipEngine::Stop() {
@@ -285,9 +284,27 @@ std::string TSipEngine::OutboundRoute() const {
     if (port)
         route += ":" + std::to_string(port);
     route += ";lr";
-    if (account.transport == TTransport::Tcp)
-        route += ";transport=tcp";
-    return route;
+    return route + TransportParameter(account.transport);
+}
+
+int TSipEngine::addTransports(const struct sa& laddr) {
+    if (account.transport != TTransport::Tls) {
+        const int err = sip_transp_add(sip, SIP_TRANSP_UDP, &laddr);
+        return err || account.transport == TTransport::Udp ? err
+                                                           : sip_transp_add(sip, SIP_TRANSP_TCP, &laddr);
+    }
+    // A TLS profile has no plain transport at all: nothing can go out or come in unencrypted. When the
+    // TLS context cannot be made, it has none, and the reason comes with the registration report.
+    tls = std::make_unique<TSipTls>();
+    std::string host;
+    std::uint16_t port = 0;
+    SplitHostPort(account.gateway.empty() ? account.realm : account.gateway, host, port);
+    std::string failure;
+    if (tls->Create({host, account.trustFile, account.clientCertificate, account.clientKey}, failure)) {
+        account.error = failure;
+        return 0;
+    }
+    return sip_transp_add(sip, SIP_TRANSP_TLS, &laddr, tls->Context());
 }
 
 // ---- registration ----
@@ -327,8 +344,9 @@ void TSipEngine::registerNow() {
     std::string registrar = "sip:" + (host.find(':') != std::string::npos ? "[" + host + "]" : host);
     if (port)
         registrar += ":" + std::to_string(port);
-    if (account.transport == TTransport::Tcp)
-        registrar += ";transport=tcp";
+    registrar += TransportParameter(account.transport);
+    if (tls)
+        tls->ClearRefusal();
     const std::string aor = account.Aor();
     reportRegistration(TRegState::Registering, "");
     const int err =
@@ -362,7 +380,7 @@ void TSipEngine::registerResponse(int err, const struct sip_msg* msg, void* arg)
     if (msg)
         reason = std::to_string(msg->scode) + " " + BoundedText(msg->reason, 128);
     else
-        reason = std::strerror(err ? err : EPROTO);
+        reason = engine->TransportFailure(err ? err : EPROTO);
     // A server that says when to come back is asked again then, not at the stack's own pace.
     if (const std::uint32_t wait = RetryAfterSeconds(msg)) {
         reason += " (again in " + std::to_string(wait) + " s)";

@@ -8,11 +8,13 @@
 #include "HoldMusic.h"
 #include "KorvexAccount.h"
 #include "MessageWaiting.h"
+#include "SipTls.h"
 #include "Transfer.h"
 
 #include <re.h>
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <future>
@@ -98,6 +100,8 @@ public:
     std::uint32_t AppRate() const { return appRate; }
     TEngineEvents& Events() { return events; }
     std::string OutboundRoute() const;
+    // Why a request failed on the transport: a refused server certificate, else err's text.
+    std::string TransportFailure(int err) const { return tls ? tls->Explain(err) : std::strerror(err); }
     static int AuthHandler(char** user, char** pass, const char* realm, void* arg);
     static int RegisterAuthHandler(char** user, char** pass, const char* realm, void* arg);
     // The call is over: report it once and free it after the current handler returns.
@@ -107,6 +111,7 @@ public:
 private:
     void run(std::promise<std::string> ready);
     int setup(std::string& error);
+    int addTransports(const struct sa& laddr);
     void teardown();
     void beginShutdown();
     void drainPosted();
@@ -145,6 +150,7 @@ private:
     // Driver thread state.
     struct mqueue* queue = nullptr;
     struct dnsc* dns = nullptr;
+    std::unique_ptr<TSipTls> tls; // a TLS profile's verifying context
     struct sip* sip = nullptr;
     struct sipsess_sock* sessionSocket = nullptr;
     struct sip_lsnr* listener = nullptr;
