@@ -63,6 +63,9 @@ TKorvexAccount LoadKorvexAccount() {
         account.registerOn = profile->Register;
         account.registerPeriod = profile->RegisterPeriod;
         account.declineNotBusy = profile->DeclineNotBusy;
+        account.srtp = !profile->SRTP  ? TSrtpPolicy::Off
+                       : profile->SAVP ? TSrtpPolicy::Mandatory
+                                       : TSrtpPolicy::Optional;
         account.trustFile = inDataFolder(profile->ServerCertificate);
         account.clientCertificate = inDataFolder(profile->ClientCertificate);
         account.clientKey = inDataFolder(profile->ServerKey);

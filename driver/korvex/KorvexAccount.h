@@ -2,6 +2,7 @@
 #pragma once
 
 #include "EchoCanceller.h"
+#include "SrtpSession.h"
 
 #include <string>
 #include <vector>
@@ -30,11 +31,12 @@ struct TKorvexAccount {
     // the data folder.
     std::string trustFile, clientCertificate, clientKey;
     bool declineNotBusy = false;
-    bool messageWaiting = true; // subscribe to the mailbox's state once registered
-    std::string mailbox;        // the mailbox's number when the server names none
-    bool musicOnHold = true;    // a call held here hears music, else silence
-    TVoiceSettings voice;       // what is done to the program's speech before it is sent
-    std::string error;          // non-empty: the profile could not be used, and why
+    bool messageWaiting = true;          // subscribe to the mailbox's state once registered
+    std::string mailbox;                 // the mailbox's number when the server names none
+    TSrtpPolicy srtp = TSrtpPolicy::Off; // mandatory: calls without a key are refused
+    bool musicOnHold = true;             // a call held here hears music, else silence
+    TVoiceSettings voice;                // what is done to the program's speech before it is sent
+    std::string error;                   // non-empty: the profile could not be used, and why
 
     // The AOR domain: Realm, else the gateway host without port.
     std::string Domain() const;

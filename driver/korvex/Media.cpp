@@ -47,6 +47,7 @@ struct sdp_format* firstCommon(struct sdp_media* media, bool events) {
 } // namespace
 
 TMedia::~TMedia() {
+    srtp.Stop();
     mustDeref(rtp);
     mustDeref(events);
 }
@@ -386,7 +387,7 @@ TStatValues TMedia::Statistics() {
     const std::uint32_t heldMs = jitter ? jitter->DelayMs() : 0;
     v[6] = static_cast<std::uint32_t>(rxFifo.size() * 2 + heldMs * appRate / 1000 * 2);
     v[7] = static_cast<std::uint32_t>(txAppFifo.size() * 2);
-    v[8] = 0;                         // no SRTP
+    v[8] = srtp.Encrypting() ? 1 : 0;
     v[9] = signallingSecured ? 2 : 0; // 2: TLS to a verified server (1 would mean an unverified one)
     v[10] = haveRtcp ? rtcp.tx.jit / 100 : 0;
     v[11] = haveRtcp ? static_cast<std::uint32_t>(std::max(rtcp.tx.lost, 0)) : 0;

@@ -4,6 +4,7 @@
 
 #include "AudioCodecs.h"
 #include "JitterBuffer.h"
+#include "SrtpSession.h"
 
 #include <re.h>
 
@@ -48,6 +49,9 @@ public:
     bool Active() const { return active; }
     // Hold: stop sending speech (the remote side may hold too).
     void SetSending(bool on) { sending = on; }
+    // SRTP with SDES keys on this stream's sockets, offered on `media`.
+    int StartSrtp(struct sdp_media* media) { return srtp.Start(media, rtp); }
+    TSrtpSession& Srtp() { return srtp; }
     // The call's signalling goes over verified TLS (shown with its statistics).
     void SetSignallingSecured(bool on) { signallingSecured = on; }
 
@@ -82,6 +86,7 @@ private:
     void rebuildConverters();
 
     struct rtp_sock* rtp = nullptr;
+    TSrtpSession srtp; // stopped before rtp is freed: its helpers sit on rtp's sockets
     std::unique_ptr<TJitterBuffer> jitter;
     struct telev* events = nullptr;
     struct sa remote {};

@@ -32,7 +32,14 @@ TSipCall::~TSipCall() {
 int TSipCall::Open() {
     int err = media.Open(engine.LocalIp());
     err = err ? err : sdp_session_alloc(&sdp, &engine.LocalIp());
-    err = err ? err : sdp_media_add(&sdpMedia, sdp, "audio", media.LocalPort(), "RTP/AVP");
+    const TSrtpPolicy srtp = engine.Account().srtp;
+    // Mandatory SRTP offers RTP/SAVP and takes nothing else; optional SRTP offers RTP/AVP with a key.
+    err = err ? err
+              : sdp_media_add(&sdpMedia, sdp, "audio", media.LocalPort(),
+                              srtp == TSrtpPolicy::Mandatory ? "RTP/SAVP" : "RTP/AVP");
+    if (!err && srtp == TSrtpPolicy::Optional)
+        err = sdp_media_set_alt_protos(sdpMedia, 2, "RTP/AVP", "RTP/SAVP");
+    err = err || srtp == TSrtpPolicy::Off ? err : media.StartSrtp(sdpMedia);
     err = err ? err : TMedia::AddFormats(sdpMedia, engine.Account().codecs);
     media.SetAppRate(engine.AppRate());
     media.SetSignallingSecured(engine.Account().transport == TTransport::Tls);
@@ -70,6 +77,8 @@ bool TSipCall::takeDescription(const struct sip_msg* msg, bool offer) {
     if (mbuf_get_left(msg->mb) > MaxSdpSize)
         return false;
     if (sdp_decode(sdp, msg->mb, offer))
+        return false;
+    if (!takeKeys(offer))
         return false;
     if (!media.Configure(sdpMedia))
         return false;
@@ -322,10 +331,26 @@ int TSipCall::offerHandler(struct mbuf** desc, const struct sip_msg* msg, void* 
     return sdp_encode(desc, call->sdp, false);
 }
 
+bool TSipCall::takeKeys(bool offer) {
+    const TSrtpPolicy policy = engine.Account().srtp;
+    if (policy == TSrtpPolicy::Off || media.Srtp().TakeRemote(sdpMedia, offer))
+        return true;
+    if (policy == TSrtpPolicy::Mandatory) {
+        keyMissing = true;
+        return false;
+    }
+    if (offer)
+        media.Srtp().Withdraw();
+    return true;
+}
+
 int TSipCall::answerHandler(const struct sip_msg* msg, void* arg) {
     auto* call = static_cast<TSipCall*>(arg);
-    if (!call->hasSdp(msg) || !call->takeDescription(msg, false))
+    if (!call->hasSdp(msg) || !call->takeDescription(msg, false)) {
+        if (call->keyMissing)
+            call->Fail(488, "SRTP required, but the peer offers no usable key");
         return EPROTO;
+    }
     if (call->holdPending) {
         call->holdPending = false;
         call->engine.Events().HoldResult(call->plci, call->localHold, 0);
