@@ -98,6 +98,7 @@ bool TMedia::Configure(struct sdp_media* media) {
     if (!chosen || !raddr || !sa_port(raddr))
         return false;
     remote = *raddr;
+    latched = false;
     const struct sdp_format* event = firstCommon(media, true);
     eventPt = event ? event->pt : -1;
     if (!codec || codec->Info().id != chosenId || payloadType != chosen->pt) {
@@ -154,8 +155,15 @@ void TMedia::SetActive(bool on) {
     }
 }
 
-void TMedia::rtpReceived(const struct sa*, const struct rtp_header* hdr, struct mbuf* mb, void* arg) {
-    static_cast<TMedia*>(arg)->receive(*hdr, mb);
+void TMedia::rtpReceived(const struct sa* src, const struct rtp_header* hdr, struct mbuf* mb, void* arg) {
+    auto* self = static_cast<TMedia*>(arg);
+    // Symmetric RTP: a peer behind a NAT names its private address in SDP, but its packets come from
+    // the NAT's; ours go back where its first packet came from.
+    if (!self->latched && src) {
+        self->remote = *src;
+        self->latched = true;
+    }
+    self->receive(*hdr, mb);
 }
 
 void TMedia::rtcpReceived(const struct sa*, struct rtcp_msg*, void*) {}

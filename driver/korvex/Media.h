@@ -33,6 +33,9 @@ public:
     // Opens the RTP/RTCP sockets on `localIp`; 0 or an errno value.
     int Open(const struct sa& localIp);
     std::uint16_t LocalPort() const;
+    struct rtp_sock* RtpSocket() const {
+        return rtp;
+    }
 
     // Adds the offered formats (codec ids in order) and telephone-event to an SDP media line.
     static int AddFormats(struct sdp_media* media, const std::vector<int>& codecs);
@@ -90,6 +93,7 @@ private:
     std::unique_ptr<TJitterBuffer> jitter;
     struct telev* events = nullptr;
     struct sa remote {};
+    bool latched = false; // remote is where the peer's packets come from
     std::unique_ptr<TAudioCodec> codec;
     int payloadType = -1;
     int eventPt = -1;

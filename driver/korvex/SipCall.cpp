@@ -41,6 +41,8 @@ int TSipCall::Open() {
         err = sdp_media_set_alt_protos(sdpMedia, 2, "RTP/AVP", "RTP/SAVP");
     err = err || srtp == TSrtpPolicy::Off ? err : media.StartSrtp(sdpMedia);
     err = err ? err : TMedia::AddFormats(sdpMedia, engine.Account().codecs);
+    if (!err)
+        engine.Nat().MapMedia(media.RtpSocket(), sdp, sdpMedia);
     media.SetAppRate(engine.AppRate());
     media.SetSignallingSecured(engine.Account().transport == TTransport::Tls);
     return err;
@@ -59,10 +61,10 @@ int TSipCall::Connect(const std::string& uri, bool anonymous) {
     const char* fromName =
         anonymous ? "Anonymous" : (account.displayName.empty() ? nullptr : account.displayName.c_str());
     // The Contact user would name the caller too; in-dialog requests find us by the dialog anyway.
-    const char* contactUser = anonymous ? "anonymous" : account.user.c_str();
-    err = sipsess_connect(&session, engine.SessionSocket(), uri.c_str(), fromName, from.c_str(), contactUser,
-                          route.empty() ? nullptr : routes, route.empty() ? 0 : 1, SdpType, offer,
-                          TSipEngine::AuthHandler, &engine, false, offerHandler, answerHandler,
+    const std::string contact = engine.Nat().Contact(anonymous ? "anonymous" : account.user);
+    err = sipsess_connect(&session, engine.SessionSocket(), uri.c_str(), fromName, from.c_str(),
+                          contact.c_str(), route.empty() ? nullptr : routes, route.empty() ? 0 : 1, SdpType,
+                          offer, TSipEngine::AuthHandler, &engine, false, offerHandler, answerHandler,
                           progressHandler, establishedHandler, infoHandler, nullptr, closeHandler, this,
                           anonymous ? "Privacy: id\r\n" : nullptr);
     mem_deref(offer);
@@ -111,9 +113,10 @@ std::uint16_t TSipCall::Accept(const struct sip_msg* msg) {
 }
 
 int TSipCall::startSession(std::uint16_t code, const char* phrase, struct mbuf* desc) {
+    const std::string contact = engine.Nat().Contact(engine.Account().user);
     const int err =
-        sipsess_accept(&session, engine.SessionSocket(), offer, code, phrase, engine.Account().user.c_str(),
-                       SdpType, desc, TSipEngine::AuthHandler, &engine, false, offerHandler, answerHandler,
+        sipsess_accept(&session, engine.SessionSocket(), offer, code, phrase, contact.c_str(), SdpType, desc,
+                       TSipEngine::AuthHandler, &engine, false, offerHandler, answerHandler,
                        establishedHandler, infoHandler, nullptr, closeHandler, this, "");
     // From here the session gives the INVITE its final answer (487 to a CANCEL included); a second
     // one from us would race it to the caller.

@@ -148,6 +148,8 @@ int TSipEngine::setup(std::string& error) {
     err = err ? err : sip_alloc(&sip, dns, 32, 32, 32, UserAgent, exitHandler, this);
     struct sa laddr = localIp;
     sa_set_port(&laddr, static_cast<std::uint16_t>(account.localPort));
+    if (!err && account.transport == TTransport::Udp)
+        natStatus = nat.Discover(account.stun, laddr);
     if (!err) {
         err = addTransports(laddr);
         if (err)
@@ -234,6 +236,7 @@ void TSipEngine::beginShutdown() {
         accepting = false;
     }
     tmr_cancel(&clock);
+    nat.StopKeepAlive();
     // Dropping the sessions, the subscriptions and the registration sends BYE/CANCEL, un-SUBSCRIBE
     // and the un-REGISTER; the stack calls exitHandler once those transactions are done.
     calls.clear();
@@ -312,6 +315,7 @@ int TSipEngine::addTransports(const struct sa& laddr) {
 void TSipEngine::SetListening(bool on) {
     listening = on;
     if (!on) {
+        nat.StopKeepAlive();
         tmr_cancel(&registerTimer);
         registration = static_cast<struct sipreg*>(mem_deref(registration));
         reportRegistration(TRegState::NotRegistered, "");
@@ -370,7 +374,8 @@ void TSipEngine::registerResponse(int err, const struct sip_msg* msg, void* arg)
     engine->registerChallenges = 0; // the next REGISTER (a refresh, a retry) starts afresh
     if (!err && msg && msg->scode >= 200 && msg->scode < 300) {
         const bool accepted = engine->typedPassword && engine->regState != TRegState::Registered;
-        engine->reportRegistration(TRegState::Registered, "", accepted);
+        engine->nat.KeepAlive(engine->sip, msg->tp, msg->src);
+        engine->reportRegistration(TRegState::Registered, engine->natStatus, accepted);
         if (engine->prompted || engine->typedPassword)
             engine->events.PasswordPrompt(""); // closes the dialog
         engine->prompted = engine->typedPassword = false;
@@ -878,6 +883,8 @@ void TSipEngine::SetTrace(bool on) {
 void TSipEngine::traceHandler(bool tx, enum sip_transp, const struct sa*, const struct sa*,
                               const std::uint8_t* pkt, size_t len, void* arg) {
     auto* engine = static_cast<TSipEngine*>(arg);
+    if (len <= 4 && std::all_of(pkt, pkt + len, [](std::uint8_t c) { return c == '\r' || c == '\n'; }))
+        return; // a keep-alive
     engine->events.SipTrace(tx,
                             std::string(reinterpret_cast<const char*>(pkt), std::min<size_t>(len, 65535)));
 }

@@ -8,6 +8,7 @@
 #include "HoldMusic.h"
 #include "KorvexAccount.h"
 #include "MessageWaiting.h"
+#include "NatTraversal.h"
 #include "SipTls.h"
 #include "Transfer.h"
 
@@ -100,6 +101,7 @@ public:
     std::uint32_t AppRate() const { return appRate; }
     TEngineEvents& Events() { return events; }
     std::string OutboundRoute() const;
+    const TNatTraversal& Nat() const { return nat; }
     // Why a request failed on the transport: a refused server certificate, else err's text.
     std::string TransportFailure(int err) const { return tls ? tls->Explain(err) : std::strerror(err); }
     static int AuthHandler(char** user, char** pass, const char* realm, void* arg);
@@ -151,6 +153,8 @@ private:
     struct mqueue* queue = nullptr;
     struct dnsc* dns = nullptr;
     std::unique_ptr<TSipTls> tls; // a TLS profile's verifying context
+    TNatTraversal nat;
+    std::string natStatus; // why the STUN server gave no public address, shown with the registration
     struct sip* sip = nullptr;
     struct sipsess_sock* sessionSocket = nullptr;
     struct sip_lsnr* listener = nullptr;
