@@ -63,12 +63,13 @@ TKorvexAccount LoadKorvexAccount() {
         account.registerOn = profile->Register;
         account.registerPeriod = profile->RegisterPeriod;
         account.declineNotBusy = profile->DeclineNotBusy;
+        account.ipv6 = profile->IPv6;
+        account.qos = profile->QoS;
         account.srtp = !profile->SRTP  ? TSrtpPolicy::Off
                        : profile->SAVP ? TSrtpPolicy::Mandatory
                                        : TSrtpPolicy::Optional;
         account.trustFile = inDataFolder(profile->ServerCertificate);
         account.clientCertificate = inDataFolder(profile->ClientCertificate);
-        account.clientKey = inDataFolder(profile->ServerKey);
         switch (profile->ConnectionType) {
         case profiles::TConnectionType::TCP:
             account.transport = TTransport::Tcp;

@@ -26,17 +26,18 @@ struct TKorvexAccount {
     int registerPeriod = 900;
     std::vector<int> codecs; // enabled codec ids the driver implements, in preference order
     TTransport transport = TTransport::Udp;
-    // TLS: a CA or the server's certificate trusted beside the system's store; our own certificate and
-    // its key (in the same file when clientKey is empty). Full paths; the profile's names are taken in
-    // the data folder.
-    std::string trustFile, clientCertificate, clientKey;
+    // TLS: a CA or the server's certificate trusted beside the system's store; our own certificate with
+    // its key. Full paths; the profile's names are taken in the data folder.
+    std::string trustFile, clientCertificate;
     bool declineNotBusy = false;
     bool messageWaiting = true;          // subscribe to the mailbox's state once registered
     std::string mailbox;                 // the mailbox's number when the server names none
     TSrtpPolicy srtp = TSrtpPolicy::Off; // mandatory: calls without a key are refused
-    bool musicOnHold = true;             // a call held here hears music, else silence
-    TVoiceSettings voice;                // what is done to the program's speech before it is sent
-    std::string error;                   // non-empty: the profile could not be used, and why
+    bool ipv6 = false;       // host names and the default address in IPv6, and IPv6 gateways allowed
+    bool qos = true;         // DSCP marks on the SIP and RTP sockets
+    bool musicOnHold = true; // a call held here hears music, else silence
+    TVoiceSettings voice;    // what is done to the program's speech before it is sent
+    std::string error;       // non-empty: the profile could not be used, and why
 
     // The AOR domain: Realm, else the gateway host without port.
     std::string Domain() const;

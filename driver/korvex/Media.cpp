@@ -2,6 +2,8 @@
 // adaptive jitter buffer, and each period's frame is decoded, concealed or faded from its step.
 #include "Media.h"
 
+#include "QosMarks.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -57,6 +59,14 @@ int TMedia::Open(const struct sa& localIp) {
     err = err ? err : telev_alloc(&events, EventPtimeMs);
     lastRx = tmr_jiffies();
     return err;
+}
+
+void TMedia::MarkForSpeech() {
+    for (void* sock : {rtp_sock(rtp), rtcp_sock(rtp)}) {
+        const auto* udp = static_cast<const struct udp_sock*>(sock);
+        const int af = sa_af(rtp_local(rtp));
+        MarkSocket(udp_sock_fd(udp, af), af, DscpSpeech);
+    }
 }
 
 std::uint16_t TMedia::LocalPort() const {

@@ -33,6 +33,8 @@ public:
     // Opens the RTP/RTCP sockets on `localIp`; 0 or an errno value.
     int Open(const struct sa& localIp);
     std::uint16_t LocalPort() const;
+    // Marks the RTP and RTCP sockets for quality of service.
+    void MarkForSpeech();
     struct rtp_sock* RtpSocket() const {
         return rtp;
     }

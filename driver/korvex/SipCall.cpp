@@ -43,6 +43,8 @@ int TSipCall::Open() {
     err = err ? err : TMedia::AddFormats(sdpMedia, engine.Account().codecs);
     if (!err)
         engine.Nat().MapMedia(media.RtpSocket(), sdp, sdpMedia);
+    if (!err && engine.Account().qos)
+        media.MarkForSpeech();
     media.SetAppRate(engine.AppRate());
     media.SetSignallingSecured(engine.Account().transport == TTransport::Tls);
     return err;

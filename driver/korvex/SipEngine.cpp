@@ -4,6 +4,7 @@
 #include "ThreadRole.h"
 
 #include "CauseMap.h"
+#include "QosMarks.h"
 #include "SipCall.h"
 #include "SipText.h"
 
@@ -133,8 +134,15 @@ int TSipEngine::setup(std::string& error) {
     std::string gatewayHost;
     std::uint16_t gatewayPort = 0;
     SplitHostPort(account.gateway.empty() ? account.realm : account.gateway, gatewayHost, gatewayPort);
-    if (!LocalAddressTowards(gatewayHost, localIp)) {
-        error = "no local network address";
+    // A host name (or no gateway) is reached over IPv6 only when the profile asks for it; an address
+    // says its family itself, but an IPv6 one needs the profile's consent too.
+    struct sa literal;
+    const bool ipv6Literal = !sa_set_str(&literal, gatewayHost.c_str(), 0) && sa_af(&literal) == AF_INET6;
+    if (ipv6Literal && !account.ipv6) {
+        account.error = "the gateway is an IPv6 address, but IPv6 is off in the profile";
+        sa_set_str(&localIp, "127.0.0.1", 0); // nothing is sent: the stack only needs an address to start
+    } else if (!LocalAddressTowards(gatewayHost, account.ipv6 ? AF_INET6 : AF_INET, localIp)) {
+        error = account.ipv6 ? "no local IPv6 address" : "no local network address";
         return EADDRNOTAVAIL;
     }
     struct sa nameServers[4];
@@ -152,6 +160,8 @@ int TSipEngine::setup(std::string& error) {
         natStatus = nat.Discover(account.stun, laddr);
     if (!err) {
         err = addTransports(laddr);
+        if (!err && account.qos)
+            MarkSocketsOf(laddr, nullptr, DscpSignalling);
         if (err)
             error =
                 "cannot listen on SIP port " + std::to_string(account.localPort) + ": " + std::strerror(err);
@@ -303,7 +313,7 @@ int TSipEngine::addTransports(const struct sa& laddr) {
     std::uint16_t port = 0;
     SplitHostPort(account.gateway.empty() ? account.realm : account.gateway, host, port);
     std::string failure;
-    if (tls->Create({host, account.trustFile, account.clientCertificate, account.clientKey}, failure)) {
+    if (tls->Create({host, account.trustFile, account.clientCertificate}, failure)) {
         account.error = failure;
         return 0;
     }
@@ -375,6 +385,8 @@ void TSipEngine::registerResponse(int err, const struct sip_msg* msg, void* arg)
     if (!err && msg && msg->scode >= 200 && msg->scode < 300) {
         const bool accepted = engine->typedPassword && engine->regState != TRegState::Registered;
         engine->nat.KeepAlive(engine->sip, msg->tp, msg->src);
+        if (engine->account.qos && msg->tp != SIP_TRANSP_UDP) // the connection to the registrar is new
+            MarkSocketsOf(engine->localIp, &msg->src, DscpSignalling);
         engine->reportRegistration(TRegState::Registered, engine->natStatus, accepted);
         if (engine->prompted || engine->typedPassword)
             engine->events.PasswordPrompt(""); // closes the dialog

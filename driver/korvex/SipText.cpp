@@ -89,10 +89,10 @@ void SplitHostPort(const std::string& text, std::string& host, std::uint16_t& po
     host = value;
 }
 
-bool LocalAddressTowards(const std::string& host, struct sa& local) {
+bool LocalAddressTowards(const std::string& host, int family, struct sa& local) {
     struct sa target;
     if (host.empty() || sa_set_str(&target, host.c_str(), 9))
-        return net_default_source_addr_get(AF_INET, &local) == 0;
+        return net_default_source_addr_get(family, &local) == 0;
     const int fd = socket(sa_af(&target), SOCK_DGRAM, 0);
     if (fd < 0)
         return false;

@@ -32,7 +32,7 @@ std::uint32_t RetryAfterSeconds(const struct sip_msg* msg);
 void SplitHostPort(const std::string& text, std::string& host, std::uint16_t& port);
 
 // The local address the system would send from towards `host` (an IPv4/IPv6 literal); the default
-// source address when `host` is empty or not a literal.
-bool LocalAddressTowards(const std::string& host, struct sa& local);
+// source address of `family` (AF_INET or AF_INET6) when `host` is empty or not a literal.
+bool LocalAddressTowards(const std::string& host, int family, struct sa& local);
 
 } // namespace korvex

@@ -30,24 +30,15 @@ TSipTls::~TSipTls() {
 }
 
 int TSipTls::Create(const TTlsSettings& settings, std::string& error) {
-    const bool ownKey = !settings.clientCertificate.empty() && settings.clientKey.empty();
-    int err =
-        tls_alloc(&tls, TLS_METHOD_SSLV23, ownKey ? settings.clientCertificate.c_str() : nullptr, nullptr);
+    const char* own = settings.clientCertificate.empty() ? nullptr : settings.clientCertificate.c_str();
+    int err = tls_alloc(&tls, TLS_METHOD_SSLV23, own, nullptr);
     if (err) {
-        error = ownKey ? "TLS: the client certificate " + settings.clientCertificate + " cannot be used"
-                       : std::string("TLS: ") + std::strerror(err);
+        error = own ? "TLS: the client certificate " + settings.clientCertificate +
+                          " (with its key) cannot be used"
+                    : std::string("TLS: ") + std::strerror(err);
         return err;
     }
     SSL_CTX* ctx = tls_openssl_context(tls);
-    if (!settings.clientCertificate.empty() && !ownKey &&
-        (SSL_CTX_use_certificate_chain_file(ctx, settings.clientCertificate.c_str()) != 1 ||
-         SSL_CTX_use_PrivateKey_file(ctx, settings.clientKey.c_str(), SSL_FILETYPE_PEM) != 1 ||
-         SSL_CTX_check_private_key(ctx) != 1)) {
-        ERR_clear_error();
-        error = "TLS: the client certificate " + settings.clientCertificate + " and key " +
-                settings.clientKey + " cannot be used";
-        return EINVAL;
-    }
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
     if (SSL_CTX_set_default_verify_paths(ctx) != 1)
         ERR_clear_error(); // no system store: only the profile's trust file can vouch for the server

@@ -13,8 +13,7 @@ namespace korvex {
 struct TTlsSettings {
     std::string host;              // the gateway as the profile names it: its certificate must name it
     std::string trustFile;         // a CA or the server's own certificate, trusted beside the system's
-    std::string clientCertificate; // PEM with our certificate (and its key unless clientKey names one)
-    std::string clientKey;
+    std::string clientCertificate; // PEM with our certificate and its key
 };
 
 // Driver thread only.
