@@ -35,6 +35,7 @@ struct TKorvexAccount {
     TSrtpPolicy srtp = TSrtpPolicy::Off; // mandatory: calls without a key are refused
     bool ipv6 = false;       // host names and the default address in IPv6, and IPv6 gateways allowed
     bool qos = true;         // DSCP marks on the SIP and RTP sockets
+    bool neighbours = true;  // announce us and find other phones on the local network (mDNS)
     bool musicOnHold = true; // a call held here hears music, else silence
     TVoiceSettings voice;    // what is done to the program's speech before it is sent
     std::string error;       // non-empty: the profile could not be used, and why

@@ -171,6 +171,8 @@ int TSipEngine::setup(std::string& error) {
     err = err ? err : sipsess_listen(&sessionSocket, sip, 32, connectHandler, this);
     err = err ? err : startSubscriptions();
     err = err ? err : mqueue_alloc(&queue, mqueueHandler, this);
+    if (!err && account.neighbours)
+        startNeighbours();
     if (err && error.empty())
         error = std::string("SIP stack: ") + std::strerror(err);
     return err;
@@ -201,6 +203,15 @@ void TSipEngine::teardown() {
     queue = static_cast<struct mqueue*>(mem_deref(queue));
     dns = static_cast<struct dnsc*>(mem_deref(dns));
     tls.reset();
+    neighbours.reset();
+}
+
+void TSipEngine::startNeighbours() {
+    neighbours = std::make_unique<TNeighbours>(
+        account.user, static_cast<std::uint16_t>(account.localPort), UserAgent,
+        [this](const TNeighbour& found) { Post([this, found] { events.NeighbourChanged(found); }); });
+    if (!neighbours->Start())
+        neighbours.reset();
 }
 
 void TSipEngine::Stop() {
@@ -247,6 +258,7 @@ void TSipEngine::beginShutdown() {
     }
     tmr_cancel(&clock);
     nat.StopKeepAlive();
+    neighbours.reset(); // says goodbye on the network
     // Dropping the sessions, the subscriptions and the registration sends BYE/CANCEL, un-SUBSCRIBE
     // and the un-REGISTER; the stack calls exitHandler once those transactions are done.
     calls.clear();

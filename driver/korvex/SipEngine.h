@@ -154,6 +154,8 @@ private:
     struct dnsc* dns = nullptr;
     std::unique_ptr<TSipTls> tls; // a TLS profile's verifying context
     TNatTraversal nat;
+    std::unique_ptr<TNeighbours> neighbours;
+    void startNeighbours();
     std::string natStatus; // why the STUN server gave no public address, shown with the registration
     struct sip* sip = nullptr;
     struct sipsess_sock* sessionSocket = nullptr;
