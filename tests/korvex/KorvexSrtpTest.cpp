@@ -118,6 +118,28 @@ TEST_F(KorvexSrtp, MandatorySrtpRefusesAPeerWithoutKeys) {
     EXPECT_FALSE(client->WaitFor(CapiCmd::Connect, CapiSub::Ind, std::chrono::milliseconds(200)));
 }
 
+TEST_F(KorvexSrtp, MandatorySrtpEndsACallAnsweredWithoutKeys) {
+    // sipp answers every offer with plain RTP/AVP.
+    const int peerPort = FreePort();
+    TPeer peer(ScratchFolder("uas-plain"), "sipp.log",
+               SippArgs(SippScenario("uas_answer.xml"), peerPort, FreePort(), {}));
+    auto p = MakeProfile("alice", "alicepw", 0);
+    p.SRTP = p.SAVP = true;
+    Open(p, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // sipp binds its port
+    const std::uint32_t plci = Dial("sip:peer@127.0.0.1:" + std::to_string(peerPort));
+    ASSERT_NE(plci, 0u);
+    auto korv = client->WaitKorv(11);
+    ASSERT_TRUE(korv) << peer.Log();
+    TCapiMessage r = korv->KorvReader();
+    EXPECT_EQ(r.ReadWord(), 488);
+    const auto text = r.ReadStruct();
+    EXPECT_EQ(std::string(text.begin(), text.end()), "SRTP required, but the peer offers no usable key");
+    EXPECT_TRUE(WaitDisconnect(plci));
+    EXPECT_FALSE(client->WaitFor(CapiCmd::ConnectActive, CapiSub::Ind, std::chrono::milliseconds(0)))
+        << "the program never saw it connected";
+}
+
 TEST_F(KorvexSrtp, OptionalSrtpFallsBackToPlainWithAPeerWithoutKeys) {
     bob = std::make_unique<TBaresip>("baresip", KamailioPort(), "bob", "bobpw", "PCMA", 440);
     ASSERT_TRUE(bob->Registered()) << bob->Log();
