@@ -79,12 +79,7 @@ TEST_F(KorvexSrtp, SpeechIsEncryptedOnTheWireAndHeardBothWays) {
     const std::uint32_t ncci = StartSpeech(plci);
     SendTone(ncci, 1000, 2000);
     EXPECT_GT(ToneLevel(client->Speech(ncci), 440, sampleRate), 0.1) << "bob's tone, decrypted here";
-    auto stats = client->WaitKorv(10, std::chrono::seconds(5));
-    ASSERT_TRUE(stats);
-    TCapiMessage r = stats->KorvReader();
-    for (int i = 0; i < 8; ++i)
-        r.ReadDword();
-    EXPECT_EQ(r.ReadDword(), 1u) << "the call is reported encrypted";
+    EXPECT_EQ(NextStatistic(8), 1u) << "the call is reported encrypted";
     HangUp(plci);
     capture.Stop();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

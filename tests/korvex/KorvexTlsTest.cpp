@@ -4,11 +4,7 @@
 #include "Baresip.h"
 #include "DriverTest.h"
 
-#include <arpa/inet.h>
 #include <fstream>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace korvextest {
 namespace {
@@ -90,12 +86,7 @@ TEST_F(KorvexTls, RegistersAndCallsBothWaysOverVerifiedTls) {
     const std::uint32_t ncci = StartSpeech(out);
     SendTone(ncci, 1000, 1500);
     EXPECT_GT(ToneLevel(client->Speech(ncci), 440, sampleRate), 0.1);
-    auto stats = client->WaitKorv(10, std::chrono::seconds(5));
-    ASSERT_TRUE(stats);
-    TCapiMessage r = stats->KorvReader();
-    for (int i = 0; i < 9; ++i)
-        r.ReadDword();
-    EXPECT_EQ(r.ReadDword(), 2u) << "the call's TLS state: verified";
+    EXPECT_EQ(NextStatistic(9), 2u) << "the call's TLS state: verified";
     HangUp(out);
 
     // bob calls us: kamailio reaches us on the connection we registered over.
@@ -145,23 +136,12 @@ TEST_F(KorvexTls, RefusedServerLeavesNoPlainPath) {
     auto ended = WaitDisconnect(plci, std::chrono::seconds(40));
     ASSERT_TRUE(ended);
 
-    const int probe = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(static_cast<std::uint16_t>(p.LocalPort));
     const std::string options =
         "OPTIONS sip:alice@127.0.0.1 SIP/2.0\r\n"
         "Via: SIP/2.0/UDP 127.0.0.1:9;branch=z9hG4bKprobe\r\n"
         "From: <sip:probe@127.0.0.1>;tag=1\r\nTo: <sip:alice@127.0.0.1>\r\n"
         "Call-ID: probe\r\nCSeq: 1 OPTIONS\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
-    sendto(probe, options.data(), options.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
-    ASSERT_TRUE(ConfirmSampleRate()); // the driver thread has seen whatever came in by now
-    timeval wait{1, 0};
-    setsockopt(probe, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
-    char answer[512];
-    EXPECT_LT(recv(probe, answer, sizeof(answer), 0), 0) << "a plain request got an answer";
-    close(probe);
+    EXPECT_EQ(SipExchange(p.LocalPort, options), 0) << "a plain request got an answer";
     const std::string trace = Trace();
     EXPECT_TRUE(everythingSentOverTls(trace)) << trace;
     EXPECT_EQ(trace.find("Authorization"), std::string::npos) << trace;
