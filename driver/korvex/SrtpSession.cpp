@@ -88,17 +88,23 @@ void TSrtpSession::releaseKeys() {
     rx = static_cast<struct srtp*>(mem_deref(rx));
 }
 
-int TSrtpSession::Start(struct sdp_media* m, struct rtp_sock* rtp) {
-    media = m;
+int TSrtpSession::newLocalKey() {
     std::array<std::uint8_t, KeySaltBytes> key{};
     if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1)
         return EIO;
     char text[64];
     std::size_t size = sizeof(text);
-    int err = base64_encode(key.data(), key.size(), text, &size);
+    const int err = base64_encode(key.data(), key.size(), text, &size);
+    if (!err)
+        localKey.assign(text, size);
+    return err;
+}
+
+int TSrtpSession::Start(struct sdp_media* m, struct rtp_sock* rtp) {
+    media = m;
+    int err = newLocalKey();
     if (err)
         return err;
-    localKey.assign(text, size);
     err = sdp_media_set_lattr(media, true, "crypto", "1 %s inline:%s", suiteName(suite), localKey.c_str());
     err = err ? err
               : udp_register_helper(&rtpHelper, static_cast<struct udp_sock*>(rtp_sock(rtp)), UdpHelperLayer,
@@ -113,6 +119,13 @@ bool TSrtpSession::TakeRemote(struct sdp_media* m, bool offer) {
     TCrypto crypto;
     if (!sdp_media_rattr_apply(m, "crypto", firstUsable, &crypto))
         return false;
+    // Our sending context lives as long as our key: made again, it would start its packet index anew
+    // and repeat key stream. Another suite (the same AES key stream) therefore comes with a new key.
+    if (tx && crypto.suite != suite) {
+        if (newLocalKey())
+            return false;
+        tx = static_cast<struct srtp*>(mem_deref(tx));
+    }
     if (offer)
         sdp_media_set_lattr(media, true, "crypto", "%s %s inline:%s", crypto.tag.c_str(),
                             suiteName(crypto.suite), localKey.c_str());
@@ -125,8 +138,8 @@ int TSrtpSession::install(enum srtp_suite chosen, const std::string& key) {
     std::array<std::uint8_t, KeySaltBytes> ours{}, theirs{};
     if (!decodeKey(localKey, ours) || !decodeKey(key, theirs))
         return EINVAL;
-    releaseKeys();
-    int err = srtp_alloc(&tx, chosen, ours.data(), ours.size(), 0);
+    rx = static_cast<struct srtp*>(mem_deref(rx));
+    int err = tx ? 0 : srtp_alloc(&tx, chosen, ours.data(), ours.size(), 0);
     err = err ? err : srtp_alloc(&rx, chosen, theirs.data(), theirs.size(), 0);
     if (err) {
         releaseKeys();

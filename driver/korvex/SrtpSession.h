@@ -35,6 +35,8 @@ private:
     static bool receiveRtp(struct sa* src, struct mbuf* mb, void* arg);
     static bool receiveRtcp(struct sa* src, struct mbuf* mb, void* arg);
     static bool sendRtcp(int* err, struct sa* dst, struct mbuf* mb, void* arg);
+    int newLocalKey();
+    // The peer's key (a new receiving context); our sending context is made once for our key.
     int install(enum srtp_suite suite, const std::string& remoteKey);
     void releaseKeys();
 
