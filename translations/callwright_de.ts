@@ -48,13 +48,13 @@
     <name>CertificatePage</name>
     <message>
         <location filename="../src/profiles/ui/CertificatePage.ui" line="+9"/>
-        <source>&amp;Server certificate:</source>
-        <translation>&amp;Server-Zertifikat:</translation>
+        <source>&amp;Server certificate or its CA:</source>
+        <translation>&amp;Server-Zertifikat oder seine Zertifizierungsstelle:</translation>
     </message>
     <message>
         <location line="+8"/>
-        <source>Server &amp;key:</source>
-        <translation>Server-&amp;Schlüssel:</translation>
+        <source>Server &amp;key (not used: the client certificate&apos;s file holds its key):</source>
+        <translation>Server-&amp;Schlüssel (nicht verwendet: die Datei des Client-Zertifikats enthält seinen Schlüssel):</translation>
     </message>
     <message>
         <location line="+8"/>
@@ -63,13 +63,13 @@
     </message>
     <message>
         <location line="+6"/>
-        <source>C&amp;heck the server&apos;s certificate</source>
-        <translation>Zertifikat des Servers &amp;prüfen</translation>
+        <source>C&amp;heck the server&apos;s certificate (always: a TLS server whose certificate fails is refused)</source>
+        <translation>Zertifikat des Servers &amp;prüfen (immer: ein TLS-Server, dessen Zertifikat nicht besteht, wird abgelehnt)</translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>&amp;Trust the certificate authorities of the system</source>
-        <translation>&amp;Den Zertifizierungsstellen des Systems vertrauen</translation>
+        <source>&amp;Trust the certificate authorities of the system (always, beside the server certificate above)</source>
+        <translation>&amp;Den Zertifizierungsstellen des Systems vertrauen (immer, neben dem Server-Zertifikat oben)</translation>
     </message>
 </context>
 <context>
@@ -176,21 +176,21 @@
     </message>
     <message>
         <location line="+1"/>
-        <source>&amp;ZRTP</source>
-        <translation>&amp;ZRTP</translation>
+        <source>&amp;ZRTP (not available: no ZRTP peer to prove it against; SRTP encrypts the speech)</source>
+        <translation>&amp;ZRTP (nicht verfügbar: keine ZRTP-Gegenstelle, um es zu prüfen; SRTP verschlüsselt die Sprache)</translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>ZRTP mas&amp;querade</source>
-        <translation>ZRTP-&amp;Maskierung</translation>
+        <source>ZRTP mas&amp;querade (not available)</source>
+        <translation>ZRTP-&amp;Maskierung (nicht verfügbar)</translation>
     </message>
 </context>
 <context>
     <name>NetworkPage</name>
     <message>
         <location filename="../src/profiles/ui/NetworkPage.ui" line="+7"/>
-        <source>No &amp;fallback to another transport</source>
-        <translation>Kein &amp;Ausweichen auf ein anderes Transportprotokoll</translation>
+        <source>No &amp;fallback to another transport (always: the phone never changes the transport by itself)</source>
+        <translation>Kein &amp;Ausweichen auf ein anderes Transportprotokoll (immer: das Telefon wechselt das Transportprotokoll nie von selbst)</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -199,31 +199,31 @@
     </message>
     <message>
         <location line="+1"/>
-        <source>Open ports on the router (&amp;UPnP)</source>
-        <translation>Ports am Router öffnen (&amp;UPnP)</translation>
+        <source>Open ports on the router (&amp;UPnP; not available: the phone opens no router ports, use a STUN server instead)</source>
+        <translation>Ports am Router öffnen (&amp;UPnP; nicht verfügbar: das Telefon öffnet keine Ports am Router, verwenden Sie stattdessen einen STUN-Server)</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
+        <source>&amp;Dual stack (IPv4 and IPv6; not available: the phone uses one of them, IPv6 when chosen above)</source>
+        <translation>&amp;Dual-Stack (IPv4 und IPv6; nicht verfügbar: das Telefon verwendet eines von beiden, IPv6, wenn oben gewählt)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Check the &amp;firewall (not available: the phone has no firewall check)</source>
+        <translation>&amp;Firewall prüfen (nicht verfügbar: das Telefon hat keine Firewall-Prüfung)</translation>
+    </message>
+    <message>
+        <location line="-3"/>
         <source>Use IPv&amp;6</source>
         <translation>IPv&amp;6 verwenden</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>&amp;Dual stack (IPv4 and IPv6)</source>
-        <translation>&amp;Dual-Stack (IPv4 und IPv6)</translation>
-    </message>
-    <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>Mark speech packets for &amp;quality of service</source>
         <translation>Sprachpakete für &amp;Dienstgüte markieren</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Check the &amp;firewall</source>
-        <translation>&amp;Firewall prüfen</translation>
-    </message>
-    <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>Allow the caller to ask for &amp;automatic answer</source>
         <translation>Dem Anrufer &amp;automatische Annahme erlauben</translation>
     </message>
@@ -1448,7 +1448,7 @@
     <message>
         <location filename="../src/profiles/ui/ConfigPages.cpp" line="+121"/>
         <location line="+1"/>
-        <location filename="../src/profiles/ui/ConfigPages_Profile.cpp" line="+62"/>
+        <location filename="../src/profiles/ui/ConfigPages_Profile.cpp" line="+58"/>
         <source>%1 ms</source>
         <translation>%1 ms</translation>
     </message>

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Media.h"
+#include "Neighbours.h"
 #include "Presence.h"
 
 #include <cstdint>
@@ -51,6 +52,8 @@ public:
     virtual void PresenceChanged(const std::string& number, TPresence state) = 0;
     // The mailbox holds this many new messages; mailbox: the number that reaches it.
     virtual void MessagesWaiting(std::uint32_t count, const std::string& mailbox) = 0;
+    // A phone on the local network announced itself, or left (ttl 0).
+    virtual void NeighbourChanged(const TNeighbour& neighbour) = 0;
 };
 
 } // namespace korvex

@@ -9,6 +9,23 @@
 
 namespace korvex {
 
+namespace {
+std::string inDataFolder(const std::string& name) {
+    return name.empty() || name.front() == '/' ? name : platform::DataFolder() + name;
+}
+} // namespace
+
+const char* TransportParameter(TTransport transport) {
+    switch (transport) {
+    case TTransport::Tcp:
+        return ";transport=tcp";
+    case TTransport::Tls:
+        return ";transport=tls";
+    default:
+        return "";
+    }
+}
+
 std::string TKorvexAccount::Domain() const {
     if (!realm.empty())
         return realm;
@@ -46,6 +63,14 @@ TKorvexAccount LoadKorvexAccount() {
         account.registerOn = profile->Register;
         account.registerPeriod = profile->RegisterPeriod;
         account.declineNotBusy = profile->DeclineNotBusy;
+        account.ipv6 = profile->IPv6;
+        account.qos = profile->QoS;
+        account.neighbours = profile->MDNS;
+        account.srtp = !profile->SRTP  ? TSrtpPolicy::Off
+                       : profile->SAVP ? TSrtpPolicy::Mandatory
+                                       : TSrtpPolicy::Optional;
+        account.trustFile = inDataFolder(profile->ServerCertificate);
+        account.clientCertificate = inDataFolder(profile->ClientCertificate);
         switch (profile->ConnectionType) {
         case profiles::TConnectionType::TCP:
             account.transport = TTransport::Tcp;
@@ -64,8 +89,6 @@ TKorvexAccount LoadKorvexAccount() {
             account.error = "no usable codec in the profile";
         else if (account.user.empty())
             account.error = "no user name in the profile";
-        else if (account.transport == TTransport::Tls)
-            account.error = "SIP over TLS is not supported";
         else if (account.localPort < 0 || account.localPort > 65535)
             account.error = "bad local port";
     } catch (const std::exception& e) {

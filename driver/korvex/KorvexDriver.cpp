@@ -167,7 +167,10 @@ void TKorvexDriver::RegistrationChanged(TRegState regState, const std::string& a
     m.AppendText(account);
     m.AppendText(reason);
     m.AppendByte(passwordAccepted ? 1 : 0);
-    m.AppendByte(0); // not TLS
+    // TLS is only ever used verified, so there is no "TLS without a valid domain" to report.
+    const bool tls =
+        regState == TRegState::Registered && engine && engine->Account().transport == TTransport::Tls;
+    m.AppendByte(tls ? 1 : 0);
     push(m);
 }
 

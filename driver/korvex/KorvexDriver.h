@@ -55,6 +55,7 @@ public:
     void MessageResult(const std::string& status) override;
     void PresenceChanged(const std::string& number, TPresence state) override;
     void MessagesWaiting(std::uint32_t count, const std::string& mailbox) override;
+    void NeighbourChanged(const TNeighbour& neighbour) override;
     void CallText(std::uint16_t plci, const std::string& text) override;
     void TransferResult(std::uint16_t plci, std::uint16_t info) override;
     void DeflectResult(std::uint16_t plci, std::uint16_t info) override;

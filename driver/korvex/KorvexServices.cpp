@@ -345,6 +345,17 @@ void TKorvexDriver::MessagesWaiting(std::uint32_t count, const std::string& mail
     supplementaryInd(Controller, MessageWaitingNotify, data);
 }
 
+void TKorvexDriver::NeighbourChanged(const TNeighbour& neighbour) {
+    CW_ASSERT_THREAD(platform::DriverThread);
+    TCapiMessage m;
+    startKorv(m, CapiSub::Ind, Controller, 15);
+    m.AppendText(neighbour.uri);
+    m.AppendText(neighbour.host);
+    m.AppendDword(neighbour.ttl);
+    m.AppendText(neighbour.software);
+    push(m);
+}
+
 void TKorvexDriver::MessageResult(const std::string& status) {
     CW_ASSERT_THREAD(platform::DriverThread);
     const std::uint16_t number = pendingMessages.empty() ? 0 : pendingMessages.front();

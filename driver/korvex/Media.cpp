@@ -2,6 +2,8 @@
 // adaptive jitter buffer, and each period's frame is decoded, concealed or faded from its step.
 #include "Media.h"
 
+#include "QosMarks.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -52,6 +54,7 @@ struct sdp_format* firstCommon(struct sdp_media* media, bool events) {
 } // namespace
 
 TMedia::~TMedia() {
+    srtp.Stop();
     mustDeref(rtp);
     mustDeref(events);
 }
@@ -61,6 +64,14 @@ int TMedia::Open(const struct sa& localIp) {
     err = err ? err : telev_alloc(&events, EventPtimeMs);
     lastRx = tmr_jiffies();
     return err;
+}
+
+void TMedia::MarkForSpeech() {
+    for (void* sock : {rtp_sock(rtp), rtcp_sock(rtp)}) {
+        const auto* udp = static_cast<const struct udp_sock*>(sock);
+        const int af = sa_af(rtp_local(rtp));
+        MarkSocket(udp_sock_fd(udp, af), af, DscpSpeech);
+    }
 }
 
 std::uint16_t TMedia::LocalPort() const {
@@ -103,6 +114,7 @@ bool TMedia::Configure(struct sdp_media* media) {
     if (!chosen || !raddr || !sa_port(raddr))
         return false;
     remote = *raddr;
+    latched = false;
     const struct sdp_format* event = firstCommon(media, true);
     eventPt = event ? event->pt : -1;
     if (!codec || codec->Info().id != chosenId || payloadType != chosen->pt) {
@@ -159,8 +171,15 @@ void TMedia::SetActive(bool on) {
     }
 }
 
-void TMedia::rtpReceived(const struct sa*, const struct rtp_header* hdr, struct mbuf* mb, void* arg) {
-    static_cast<TMedia*>(arg)->receive(*hdr, mb);
+void TMedia::rtpReceived(const struct sa* src, const struct rtp_header* hdr, struct mbuf* mb, void* arg) {
+    auto* self = static_cast<TMedia*>(arg);
+    // Symmetric RTP: a peer behind a NAT names its private address in SDP, but its packets come from
+    // the NAT's; ours go back where its first packet came from.
+    if (!self->latched && src) {
+        self->remote = *src;
+        self->latched = true;
+    }
+    self->receive(*hdr, mb);
 }
 
 void TMedia::rtcpReceived(const struct sa*, struct rtcp_msg*, void*) {}
@@ -392,8 +411,8 @@ TStatValues TMedia::Statistics() {
     const std::uint32_t heldMs = jitter ? jitter->DelayMs() : 0;
     v[6] = static_cast<std::uint32_t>(rxFifo.size() * 2 + heldMs * appRate / 1000 * 2);
     v[7] = static_cast<std::uint32_t>(txAppFifo.size() * 2);
-    v[8] = 0; // no SRTP
-    v[9] = 0; // plain transport
+    v[8] = srtp.Encrypting() ? 1 : 0;
+    v[9] = signallingSecured ? 2 : 0; // 2: TLS to a verified server (1 would mean an unverified one)
     v[10] = haveRtcp ? rtcp.tx.jit / 100 : 0;
     v[11] = haveRtcp ? static_cast<std::uint32_t>(std::max(rtcp.tx.lost, 0)) : 0;
     v[12] = jitter ? jitter->LatePackets() : 0;

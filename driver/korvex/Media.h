@@ -4,6 +4,7 @@
 
 #include "AudioCodecs.h"
 #include "JitterBuffer.h"
+#include "SrtpSession.h"
 
 #include <re.h>
 
@@ -32,6 +33,11 @@ public:
     // Opens the RTP/RTCP sockets on `localIp`; 0 or an errno value.
     int Open(const struct sa& localIp);
     std::uint16_t LocalPort() const;
+    // Marks the RTP and RTCP sockets for quality of service.
+    void MarkForSpeech();
+    struct rtp_sock* RtpSocket() const {
+        return rtp;
+    }
 
     // Adds the offered formats (codec ids in order) and telephone-event to an SDP media line.
     static int AddFormats(struct sdp_media* media, const std::vector<int>& codecs);
@@ -48,6 +54,11 @@ public:
     bool Active() const { return active; }
     // Hold: stop sending speech (the remote side may hold too).
     void SetSending(bool on) { sending = on; }
+    // SRTP with SDES keys on this stream's sockets, offered on `media`.
+    int StartSrtp(struct sdp_media* media) { return srtp.Start(media, rtp); }
+    TSrtpSession& Srtp() { return srtp; }
+    // The call's signalling goes over verified TLS (shown with its statistics).
+    void SetSignallingSecured(bool on) { signallingSecured = on; }
 
     // One playout period of 20 ms at the program's rate (bytes of 16-bit mono); false when the
     // program asked to drop this period's block.
@@ -80,9 +91,11 @@ private:
     void rebuildConverters();
 
     struct rtp_sock* rtp = nullptr;
+    TSrtpSession srtp; // stopped before rtp is freed: its helpers sit on rtp's sockets
     std::unique_ptr<TJitterBuffer> jitter;
     struct telev* events = nullptr;
     struct sa remote {};
+    bool latched = false; // remote is where the peer's packets come from
     std::unique_ptr<TAudioCodec> codec;
     int payloadType = -1;
     int eventPt = -1;
@@ -101,6 +114,7 @@ private:
     bool txMarker = true;
     bool active = false;
     bool sending = true;
+    bool signallingSecured = false;
     std::uint64_t lastRx = 0;
     std::uint32_t rxPackets = 0, rxBytes = 0, txPackets = 0, txBytes = 0, lastSeq = 0, lostRx = 0;
     bool seqStarted = false;

@@ -32,9 +32,21 @@ TSipCall::~TSipCall() {
 int TSipCall::Open() {
     int err = media.Open(engine.LocalIp());
     err = err ? err : sdp_session_alloc(&sdp, &engine.LocalIp());
-    err = err ? err : sdp_media_add(&sdpMedia, sdp, "audio", media.LocalPort(), "RTP/AVP");
+    const TSrtpPolicy srtp = engine.Account().srtp;
+    // Mandatory SRTP offers RTP/SAVP and takes nothing else; optional SRTP offers RTP/AVP with a key.
+    err = err ? err
+              : sdp_media_add(&sdpMedia, sdp, "audio", media.LocalPort(),
+                              srtp == TSrtpPolicy::Mandatory ? "RTP/SAVP" : "RTP/AVP");
+    if (!err && srtp == TSrtpPolicy::Optional)
+        err = sdp_media_set_alt_protos(sdpMedia, 2, "RTP/AVP", "RTP/SAVP");
+    err = err || srtp == TSrtpPolicy::Off ? err : media.StartSrtp(sdpMedia);
     err = err ? err : TMedia::AddFormats(sdpMedia, engine.Account().codecs);
+    if (!err)
+        engine.Nat().MapMedia(media.RtpSocket(), sdp, sdpMedia);
+    if (!err && engine.Account().qos)
+        media.MarkForSpeech();
     media.SetAppRate(engine.AppRate());
+    media.SetSignallingSecured(engine.Account().transport == TTransport::Tls);
     return err;
 }
 
@@ -51,10 +63,10 @@ int TSipCall::Connect(const std::string& uri, bool anonymous) {
     const char* fromName =
         anonymous ? "Anonymous" : (account.displayName.empty() ? nullptr : account.displayName.c_str());
     // The Contact user would name the caller too; in-dialog requests find us by the dialog anyway.
-    const char* contactUser = anonymous ? "anonymous" : account.user.c_str();
-    err = sipsess_connect(&session, engine.SessionSocket(), uri.c_str(), fromName, from.c_str(), contactUser,
-                          route.empty() ? nullptr : routes, route.empty() ? 0 : 1, SdpType, offer,
-                          TSipEngine::AuthHandler, &engine, false, offerHandler, answerHandler,
+    const std::string contact = engine.Nat().Contact(anonymous ? "anonymous" : account.user);
+    err = sipsess_connect(&session, engine.SessionSocket(), uri.c_str(), fromName, from.c_str(),
+                          contact.c_str(), route.empty() ? nullptr : routes, route.empty() ? 0 : 1, SdpType,
+                          offer, TSipEngine::AuthHandler, &engine, false, offerHandler, answerHandler,
                           progressHandler, establishedHandler, infoHandler, nullptr, closeHandler, this,
                           anonymous ? "Privacy: id\r\n" : nullptr);
     mem_deref(offer);
@@ -69,6 +81,8 @@ bool TSipCall::takeDescription(const struct sip_msg* msg, bool offer) {
     if (mbuf_get_left(msg->mb) > MaxSdpSize || !WellFormedSdp(mbuf_buf(msg->mb), mbuf_get_left(msg->mb)))
         return false;
     if (sdp_decode(sdp, msg->mb, offer))
+        return false;
+    if (!takeKeys(offer))
         return false;
     if (!media.Configure(sdpMedia))
         return false;
@@ -101,9 +115,10 @@ std::uint16_t TSipCall::Accept(const struct sip_msg* msg) {
 }
 
 int TSipCall::startSession(std::uint16_t code, const char* phrase, struct mbuf* desc) {
+    const std::string contact = engine.Nat().Contact(engine.Account().user);
     const int err =
-        sipsess_accept(&session, engine.SessionSocket(), offer, code, phrase, engine.Account().user.c_str(),
-                       SdpType, desc, TSipEngine::AuthHandler, &engine, false, offerHandler, answerHandler,
+        sipsess_accept(&session, engine.SessionSocket(), offer, code, phrase, contact.c_str(), SdpType, desc,
+                       TSipEngine::AuthHandler, &engine, false, offerHandler, answerHandler,
                        establishedHandler, infoHandler, nullptr, closeHandler, this, "");
     // From here the session gives the INVITE its final answer (487 to a CANCEL included); a second
     // one from us would race it to the caller.
@@ -333,10 +348,26 @@ int TSipCall::offerHandler(struct mbuf** desc, const struct sip_msg* msg, void* 
     return sdp_encode(desc, call->sdp, false);
 }
 
+bool TSipCall::takeKeys(bool offer) {
+    const TSrtpPolicy policy = engine.Account().srtp;
+    if (policy == TSrtpPolicy::Off || media.Srtp().TakeRemote(sdpMedia, offer))
+        return true;
+    if (policy == TSrtpPolicy::Mandatory) {
+        keyMissing = true;
+        return false;
+    }
+    if (offer)
+        media.Srtp().Withdraw();
+    return true;
+}
+
 int TSipCall::answerHandler(const struct sip_msg* msg, void* arg) {
     auto* call = static_cast<TSipCall*>(arg);
-    if (!call->hasSdp(msg) || !call->takeDescription(msg, false))
+    if (!call->hasSdp(msg) || !call->takeDescription(msg, false)) {
+        if (call->keyMissing)
+            call->Fail(488, "SRTP required, but the peer offers no usable key");
         return EPROTO;
+    }
     if (call->holdPending) {
         call->holdPending = false;
         call->engine.Events().HoldResult(call->plci, call->localHold, 0);
@@ -397,7 +428,7 @@ void TSipCall::closeHandler(int err, const struct sip_msg* msg, void* arg) {
     } else if (err && !call->established) {
         // The INVITE never got an answer (no route, connection refused, a name that does not resolve):
         // a failure, reported as the transport's reason, not a normal end.
-        call->end(503, std::strerror(err), SipCodeToCause(503));
+        call->end(503, call->engine.TransportFailure(err), SipCodeToCause(503));
     } else {
         call->end(0, "", CauseNormalClearing);
     }

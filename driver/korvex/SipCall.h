@@ -84,6 +84,8 @@ private:
     int startSession(std::uint16_t code, const char* phrase, struct mbuf* desc);
     // Takes a remote description; false when it is unusable.
     bool takeDescription(const struct sip_msg* msg, bool offer);
+    // The peer's SRTP key as the profile wants it; false when SRTP is mandatory and it gave none.
+    bool takeKeys(bool offer);
     void end(std::uint16_t code, const std::string& phrase, std::uint8_t cause);
     // The final answer to an INVITE no session has taken; afterwards the call no longer holds it.
     void refuseOffer(std::uint16_t code, const char* phrase);
@@ -112,6 +114,7 @@ private:
     bool localHold = false;
     bool holdPending = false;
     bool ended = false;
+    bool keyMissing = false; // the peer's description had no SRTP key the profile requires
 };
 
 } // namespace korvex

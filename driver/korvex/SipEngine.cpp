@@ -4,6 +4,7 @@
 #include "ThreadRole.h"
 
 #include "CauseMap.h"
+#include "QosMarks.h"
 #include "RequestScreen.h"
 #include "SipCall.h"
 #include "SipText.h"
@@ -134,8 +135,15 @@ int TSipEngine::setup(std::string& error) {
     std::string gatewayHost;
     std::uint16_t gatewayPort = 0;
     SplitHostPort(account.gateway.empty() ? account.realm : account.gateway, gatewayHost, gatewayPort);
-    if (!LocalAddressTowards(gatewayHost, localIp)) {
-        error = "no local network address";
+    // A host name (or no gateway) is reached over IPv6 only when the profile asks for it; an address
+    // says its family itself, but an IPv6 one needs the profile's consent too.
+    struct sa literal;
+    const bool ipv6Literal = !sa_set_str(&literal, gatewayHost.c_str(), 0) && sa_af(&literal) == AF_INET6;
+    if (ipv6Literal && !account.ipv6) {
+        account.error = "the gateway is an IPv6 address, but IPv6 is off in the profile";
+        sa_set_str(&localIp, "127.0.0.1", 0); // nothing is sent: the stack only needs an address to start
+    } else if (!LocalAddressTowards(gatewayHost, account.ipv6 ? AF_INET6 : AF_INET, localIp)) {
+        error = account.ipv6 ? "no local IPv6 address" : "no local network address";
         return EADDRNOTAVAIL;
     }
     struct sa nameServers[4];
@@ -149,10 +157,12 @@ int TSipEngine::setup(std::string& error) {
     err = err ? err : sip_alloc(&sip, dns, 32, 32, 32, UserAgent, exitHandler, this);
     struct sa laddr = localIp;
     sa_set_port(&laddr, static_cast<std::uint16_t>(account.localPort));
+    if (!err && account.transport == TTransport::Udp)
+        natStatus = nat.Discover(account.stun, laddr);
     if (!err) {
-        err = sip_transp_add(sip, SIP_TRANSP_UDP, &laddr);
-        if (!err && account.transport == TTransport::Tcp)
-            err = sip_transp_add(sip, SIP_TRANSP_TCP, &laddr);
+        err = addTransports(laddr);
+        if (!err && account.qos)
+            MarkSocketsOf(laddr, nullptr, DscpSignalling);
         if (err)
             error =
                 "cannot listen on SIP port " + std::to_string(account.localPort) + ": " + std::strerror(err);
@@ -168,6 +178,8 @@ int TSipEngine::setup(std::string& error) {
     err = err ? err : sipsess_listen(&sessionSocket, sip, 32, connectHandler, this);
     err = err ? err : startSubscriptions();
     err = err ? err : mqueue_alloc(&queue, mqueueHandler, this);
+    if (!err && account.neighbours)
+        startNeighbours();
     if (err && error.empty())
         error = std::string("SIP stack: ") + std::strerror(err);
     return err;
@@ -199,6 +211,16 @@ void TSipEngine::teardown() {
     }
     queue = static_cast<struct mqueue*>(mem_deref(queue));
     dns = static_cast<struct dnsc*>(mem_deref(dns));
+    tls.reset();
+    neighbours.reset();
+}
+
+void TSipEngine::startNeighbours() {
+    neighbours = std::make_unique<TNeighbours>(
+        account.user, static_cast<std::uint16_t>(account.localPort), UserAgent,
+        [this](const TNeighbour& found) { Post([this, found] { events.NeighbourChanged(found); }); });
+    if (!neighbours->Start())
+        neighbours.reset();
 }
 
 void TSipEngine::Stop() {
@@ -244,6 +266,8 @@ void TSipEngine::beginShutdown() {
         accepting = false;
     }
     tmr_cancel(&clock);
+    nat.StopKeepAlive();
+    neighbours.reset(); // says goodbye on the network
     // Dropping the sessions, the subscriptions and the registration sends BYE/CANCEL, un-SUBSCRIBE
     // and the un-REGISTER; the stack calls exitHandler once those transactions are done.
     calls.clear();
@@ -296,9 +320,27 @@ std::string TSipEngine::OutboundRoute() const {
     if (port)
         route += ":" + std::to_string(port);
     // The stack marks every route it is given as a loose router (";lr") itself.
-    if (account.transport == TTransport::Tcp)
-        route += ";transport=tcp";
-    return route;
+    return route + TransportParameter(account.transport);
+}
+
+int TSipEngine::addTransports(const struct sa& laddr) {
+    if (account.transport != TTransport::Tls) {
+        const int err = sip_transp_add(sip, SIP_TRANSP_UDP, &laddr);
+        return err || account.transport == TTransport::Udp ? err
+                                                           : sip_transp_add(sip, SIP_TRANSP_TCP, &laddr);
+    }
+    // A TLS profile has no plain transport at all: nothing can go out or come in unencrypted. When the
+    // TLS context cannot be made, it has none, and the reason comes with the registration report.
+    tls = std::make_unique<TSipTls>();
+    std::string host;
+    std::uint16_t port = 0;
+    SplitHostPort(account.gateway.empty() ? account.realm : account.gateway, host, port);
+    std::string failure;
+    if (tls->Create({host, account.trustFile, account.clientCertificate}, failure)) {
+        account.error = failure;
+        return 0;
+    }
+    return sip_transp_add(sip, SIP_TRANSP_TLS, &laddr, tls->Context());
 }
 
 // ---- registration ----
@@ -306,6 +348,7 @@ std::string TSipEngine::OutboundRoute() const {
 void TSipEngine::SetListening(bool on) {
     listening = on;
     if (!on) {
+        nat.StopKeepAlive();
         tmr_cancel(&registerTimer);
         registration = static_cast<struct sipreg*>(mem_deref(registration));
         reportRegistration(TRegState::NotRegistered, "");
@@ -338,8 +381,9 @@ void TSipEngine::registerNow() {
     std::string registrar = "sip:" + (host.find(':') != std::string::npos ? "[" + host + "]" : host);
     if (port)
         registrar += ":" + std::to_string(port);
-    if (account.transport == TTransport::Tcp)
-        registrar += ";transport=tcp";
+    registrar += TransportParameter(account.transport);
+    if (tls)
+        tls->ClearRefusal();
     const std::string aor = account.Aor();
     reportRegistration(TRegState::Registering, "");
     const int err =
@@ -364,7 +408,10 @@ void TSipEngine::registerResponse(int err, const struct sip_msg* msg, void* arg)
     if (!err && msg && msg->scode >= 200 && msg->scode < 300) {
         engine->registerFailures = 0;
         const bool accepted = engine->typedPassword && engine->regState != TRegState::Registered;
-        engine->reportRegistration(TRegState::Registered, "", accepted);
+        engine->nat.KeepAlive(engine->sip, msg->tp, msg->src);
+        if (engine->account.qos && msg->tp != SIP_TRANSP_UDP) // the connection to the registrar is new
+            MarkSocketsOf(engine->localIp, &msg->src, DscpSignalling);
+        engine->reportRegistration(TRegState::Registered, engine->natStatus, accepted);
         if (engine->prompted || engine->typedPassword)
             engine->events.PasswordPrompt(""); // closes the dialog
         engine->prompted = engine->typedPassword = false;
@@ -372,7 +419,7 @@ void TSipEngine::registerResponse(int err, const struct sip_msg* msg, void* arg)
     }
     const bool refusedLogin = msg && (msg->scode == 401 || msg->scode == 403 || msg->scode == 407);
     std::string reason = msg ? std::to_string(msg->scode) + " " + BoundedText(msg->reason, 128)
-                             : RegisterFailureText(err, engine->account.gateway);
+                             : engine->TransportFailure(err);
     // A server that says when to come back is asked again then; otherwise the stack tries again after
     // a wait that doubles with each failure in a row, and the status says how long it may be.
     if (const std::uint32_t wait = RetryAfterSeconds(msg)) {
@@ -871,6 +918,8 @@ void TSipEngine::traceHandler(bool tx, enum sip_transp, const struct sa*, const 
     auto* engine = static_cast<TSipEngine*>(arg);
     if (engine->intake.IsProbe(pkt, len))
         return;
+    if (len <= 4 && std::all_of(pkt, pkt + len, [](std::uint8_t c) { return c == '\r' || c == '\n'; }))
+        return; // a keep-alive
     engine->events.SipTrace(tx,
                             std::string(reinterpret_cast<const char*>(pkt), std::min<size_t>(len, 65535)));
 }

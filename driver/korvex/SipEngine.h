@@ -9,12 +9,16 @@
 #include "HoldMusic.h"
 #include "KorvexAccount.h"
 #include "MessageWaiting.h"
+#include "NatTraversal.h"
+#include "SipText.h"
+#include "SipTls.h"
 #include "Transfer.h"
 #include "UdpIntake.h"
 
 #include <re.h>
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <future>
@@ -100,6 +104,11 @@ public:
     std::uint32_t AppRate() const { return appRate; }
     TEngineEvents& Events() { return events; }
     std::string OutboundRoute() const;
+    const TNatTraversal& Nat() const { return nat; }
+    // Why a request failed on the transport: a refused server certificate, else err in words.
+    std::string TransportFailure(int err) const {
+        return tls && !tls->Refusal().empty() ? tls->Refusal() : TransportFailureText(err, account.gateway);
+    }
     static int AuthHandler(char** user, char** pass, const char* realm, void* arg);
     static int RegisterAuthHandler(char** user, char** pass, const char* realm, void* arg);
     // The call is over: report it once and free it after the current handler returns.
@@ -109,6 +118,7 @@ public:
 private:
     void run(std::promise<std::string> ready);
     int setup(std::string& error);
+    int addTransports(const struct sa& laddr);
     void teardown();
     void beginShutdown();
     void drainPosted();
@@ -149,6 +159,11 @@ private:
     // Driver thread state.
     struct mqueue* queue = nullptr;
     struct dnsc* dns = nullptr;
+    std::unique_ptr<TSipTls> tls; // a TLS profile's verifying context
+    TNatTraversal nat;
+    std::unique_ptr<TNeighbours> neighbours;
+    void startNeighbours();
+    std::string natStatus; // why the STUN server gave no public address, shown with the registration
     struct sip* sip = nullptr;
     struct sipsess_sock* sessionSocket = nullptr;
     struct sip_lsnr* listener = nullptr;

@@ -33,17 +33,18 @@ std::uint32_t RegisterRetryBound(int failures) {
     return std::min<std::uint32_t>(1800, 30u << std::clamp(failures, 1, 6));
 }
 
-std::string RegisterFailureText(int err, const std::string& gateway) {
+std::string TransportFailureText(int err, const std::string& gateway) {
     std::string host;
     std::uint16_t port = 0;
     SplitHostPort(gateway, host, port);
+    const std::string by = host.empty() ? "" : " " + host;
     switch (err) {
     case ETIMEDOUT:
-        return "no answer from " + host;
+        return "no answer" + (host.empty() ? "" : " from" + by);
     case EDESTADDRREQ: // the name found no address
-        return "cannot find the server " + host;
+        return "cannot find the server" + by;
     case ECONNREFUSED:
-        return host + " refused the connection";
+        return host.empty() ? "connection refused" : host + " refused the connection";
     default:
         return std::strerror(err ? err : EPROTO);
     }
@@ -132,10 +133,10 @@ void SplitHostPort(const std::string& text, std::string& host, std::uint16_t& po
     host = value;
 }
 
-bool LocalAddressTowards(const std::string& host, struct sa& local) {
+bool LocalAddressTowards(const std::string& host, int family, struct sa& local) {
     struct sa target;
     if (host.empty() || sa_set_str(&target, host.c_str(), 9))
-        return net_default_source_addr_get(AF_INET, &local) == 0;
+        return net_default_source_addr_get(family, &local) == 0;
     const int fd = socket(sa_af(&target), SOCK_DGRAM, 0);
     if (fd < 0)
         return false;

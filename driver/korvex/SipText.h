@@ -31,8 +31,8 @@ std::uint32_t RetryAfterSeconds(const struct sip_msg* msg);
 // The longest wait before the stack registers again after `failures` failures in a row: half a minute
 // doubling up to half an hour, of which it waits a random half or more.
 std::uint32_t RegisterRetryBound(int failures);
-// What a REGISTER that got no answer at all tells the user, from the stack's error.
-std::string RegisterFailureText(int err, const std::string& gateway);
+// What a request that got no answer at all tells the user, from the stack's error.
+std::string TransportFailureText(int err, const std::string& gateway);
 
 // A session description whose every line is "<letter>=<value>", starting with "v=0". One with any
 // other line is to be ignored whole (RFC 4566), not read in part.
@@ -42,7 +42,7 @@ bool WellFormedSdp(const std::uint8_t* text, std::size_t size);
 void SplitHostPort(const std::string& text, std::string& host, std::uint16_t& port);
 
 // The local address the system would send from towards `host` (an IPv4/IPv6 literal); the default
-// source address when `host` is empty or not a literal.
-bool LocalAddressTowards(const std::string& host, struct sa& local);
+// source address of `family` (AF_INET or AF_INET6) when `host` is empty or not a literal.
+bool LocalAddressTowards(const std::string& host, int family, struct sa& local);
 
 } // namespace korvex

@@ -6,7 +6,7 @@
 namespace profiles {
 
 TDependentControls DependentControls(const TProfile& page) {
-    return {page.Register, page.Register, page.SRTP, page.ZRTP, page.CheckCertificate};
+    return {page.Register, page.Register, page.SRTP};
 }
 
 TConfigRights ConfigRights(bool allowConfig, bool showConfig, bool hideAllConfig) {

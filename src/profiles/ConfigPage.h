@@ -12,8 +12,6 @@ struct TDependentControls {
     bool RegisterPeriod = false; // edtRegisterPeriod, by cbRegister
     bool MWI = false;            // cbMWI, by cbRegister
     bool SAVP = false;           // cbSAVP, by cbSRTP
-    bool ZRTPMasquerade = false; // cbZRTPMasquerade, by cbZRTP
-    bool LoadWindowsCA = false;  // cbLoadWindowsCA, by cbCheckCertificate
     bool operator==(const TDependentControls&) const = default;
 };
 TDependentControls DependentControls(const TProfile& page);

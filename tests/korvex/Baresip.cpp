@@ -42,7 +42,8 @@ bool readWav(const std::string& path, std::vector<std::int16_t>& samples, std::u
 } // namespace
 
 TBaresip::TBaresip(const std::string& name, int kamailioPort, const std::string& user,
-                   const std::string& password, const std::string& codecs, int toneHz, bool presence)
+                   const std::string& password, const std::string& codecs, int toneHz, bool presence,
+                   const std::string& accountParams)
     : folder(ScratchFolder(name)) {
     std::filesystem::remove_all(folder + "/rec");
     std::filesystem::create_directories(folder + "/rec");
@@ -71,7 +72,8 @@ TBaresip::TBaresip(const std::string& name, int kamailioPort, const std::string&
            << rtp << "-" << rtp + 40
            << "\n"
               "module_path /usr/lib/baresip/modules\n"
-              "module g711.so\nmodule g722.so\nmodule opus.so\nmodule aufile.so\nmodule alsa.so\nmodule "
+              "module g711.so\nmodule g722.so\nmodule opus.so\nmodule srtp.so\nmodule aufile.so\nmodule "
+              "alsa.so\nmodule "
               "sndfile.so\n"
               "module_tmp uuid.so\nmodule_tmp account.so\n"
               "module_app menu.so\nmodule_app ctrl_tcp.so\n"
@@ -82,7 +84,7 @@ TBaresip::TBaresip(const std::string& name, int kamailioPort, const std::string&
     config.close();
     std::ofstream(folder + "/accounts")
         << "<sip:" << user << "@127.0.0.1:" << kamailioPort << ";transport=udp>;auth_pass=" << password
-        << ";answermode=auto;regint=300;audio_codecs=" << codecs << "\n";
+        << ";answermode=auto;regint=300;audio_codecs=" << codecs << accountParams << "\n";
     process = std::make_unique<TPeer>(folder, "baresip.log",
                                       std::vector<std::string>{"baresip", "-4", "-f", folder, "-v"});
     for (int i = 0; i < 100 && !registered; ++i) {

@@ -14,8 +14,10 @@ class TBaresip {
 public:
     // Registers `user` at kamailio, answers calls automatically and plays a sine of `toneHz`. With
     // `presence`, it also answers presence subscriptions (its state set by "presence_online"/"_offline").
+    // accountParams are added to its account line (";mediaenc=srtp-mand", say).
     TBaresip(const std::string& name, int kamailioPort, const std::string& user, const std::string& password,
-             const std::string& codecs, int toneHz, bool presence = false);
+             const std::string& codecs, int toneHz, bool presence = false,
+             const std::string& accountParams = "");
     ~TBaresip();
     bool Registered() const { return registered; }
     // Sends one ctrl_tcp command; the reply text.

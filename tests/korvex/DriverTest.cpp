@@ -111,6 +111,16 @@ std::optional<TReceived> DriverTest::WaitInfo(std::uint32_t plci, std::uint16_t 
         timeout);
 }
 
+std::optional<std::uint32_t> DriverTest::NextStatistic(std::size_t index) {
+    auto stats = client->WaitKorv(10, std::chrono::seconds(5));
+    if (!stats)
+        return std::nullopt;
+    TCapiMessage r = stats->KorvReader();
+    for (std::size_t i = 0; i < index; ++i)
+        r.ReadDword();
+    return r.ReadDword();
+}
+
 std::string DriverTest::Trace() {
     std::string all;
     for (const TReceived& m : client->All()) {

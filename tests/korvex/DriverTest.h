@@ -49,6 +49,8 @@ protected:
                                             std::chrono::milliseconds timeout = std::chrono::seconds(10));
     std::optional<TReceived> WaitInfo(std::uint32_t plci, std::uint16_t info,
                                       std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Value `index` (from 0) of the next statistics report (KORV 10) of any call.
+    std::optional<std::uint32_t> NextStatistic(std::size_t index);
     // The SIP trace (KORV 14) texts received so far.
     std::string Trace();
     // Level of `frequency` in `samples` (Goertzel), relative to full scale.

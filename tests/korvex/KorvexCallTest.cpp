@@ -265,7 +265,7 @@ TEST_F(KorvexCall, UnreachablePeerIsAFailureWithItsReason) {
     TCapiMessage r = korv->KorvReader();
     EXPECT_EQ(r.ReadWord(), 503);
     const auto text = r.ReadStruct();
-    EXPECT_EQ(std::string(text.begin(), text.end()), "Connection refused");
+    EXPECT_EQ(std::string(text.begin(), text.end()), "connection refused");
     auto disconnect = WaitDisconnect(plci);
     ASSERT_TRUE(disconnect);
     EXPECT_EQ(disconnect->Reader().ReadWord(), 0x34A9) << "a failure, not normal clearing";

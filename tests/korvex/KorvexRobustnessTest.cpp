@@ -2,11 +2,6 @@
 // and none of them reaches the program as a call.
 #include "DriverTest.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace korvextest {
 namespace {
 
@@ -21,35 +16,9 @@ struct TBadRequest {
 
 class KorvexRobustness : public DriverTest, public ::testing::WithParamInterface<TBadRequest> {
 protected:
-    // Sends one request from a fresh socket and returns the status code of the answer (0 for none).
-    int Exchange(const std::string& text) {
-        std::string answer;
-        return Exchange(text, answer);
-    }
-    // The same, keeping the final answer's text.
+    int Exchange(const std::string& text) { return SipExchange(profile.LocalPort, text); }
     int Exchange(const std::string& text, std::string& answer) {
-        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        to.sin_port = htons(static_cast<std::uint16_t>(profile.LocalPort));
-        sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
-        timeval timeout{0, 500000};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-        int code = 0;
-        char buffer[4096];
-        for (;;) {
-            const ssize_t n = recv(fd, buffer, sizeof(buffer) - 1, 0);
-            if (n <= 0)
-                break;
-            buffer[n] = 0;
-            answer.assign(buffer, static_cast<std::size_t>(n));
-            code = std::atoi(buffer + 8); // "SIP/2.0 NNN"
-            if (code >= 200)
-                break;
-        }
-        close(fd);
-        return code;
+        return SipExchange(profile.LocalPort, text, &answer);
     }
     std::string Request(const TBadRequest& r, int serial) {
         const std::string uri = "sip:alice@127.0.0.1:" + std::to_string(profile.LocalPort);

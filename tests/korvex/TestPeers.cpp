@@ -160,6 +160,32 @@ int FreePort() {
     return 0;
 }
 
+int SipExchange(int port, const std::string& request, std::string* answer) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+    timeval timeout{0, 500000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    int code = 0;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = recv(fd, buffer, sizeof(buffer) - 1, 0);
+        if (n <= 0)
+            break;
+        buffer[n] = 0;
+        if (answer)
+            answer->assign(buffer, static_cast<std::size_t>(n));
+        code = std::atoi(buffer + 8); // "SIP/2.0 NNN"
+        if (code >= 200)
+            break;
+    }
+    close(fd);
+    return code;
+}
+
 int KamailioPort() {
     std::ifstream in(FromEnvironment("CW_KAMAILIO_STATE") + "/kamailio.port");
     int port = 0;

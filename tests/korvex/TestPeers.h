@@ -28,6 +28,9 @@ void WriteProfile(const profiles::TProfile& profile);
 // A UDP (and TCP) port on 127.0.0.1 that is free now, with the three UDP ports above it (a sipp
 // media port's block), and not within that distance of the last ports handed out.
 int FreePort();
+// Sends one SIP request over UDP from a fresh socket to 127.0.0.1:port; the status code of its final
+// answer (its text in `answer` when given), or 0 when none came within half a second.
+int SipExchange(int port, const std::string& request, std::string* answer = nullptr);
 // The port of the kamailio the fixture started; 0 when none.
 int KamailioPort();
 std::string SippScenario(const std::string& name);

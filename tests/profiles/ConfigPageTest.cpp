@@ -7,14 +7,12 @@ using namespace profiles;
 
 TEST(ConfigPage, DependentControlsFollowTheirCheckBoxes) {
     TProfile page;
-    EXPECT_EQ(DependentControls(page), (TDependentControls{false, false, false, false, false}));
+    EXPECT_EQ(DependentControls(page), (TDependentControls{false, false, false}));
     page.Register = true;
-    page.SRTP = true;
-    EXPECT_EQ(DependentControls(page), (TDependentControls{true, true, true, false, false}));
+    EXPECT_EQ(DependentControls(page), (TDependentControls{true, true, false}));
     page = {};
-    page.ZRTP = true;
-    page.CheckCertificate = true;
-    EXPECT_EQ(DependentControls(page), (TDependentControls{false, false, false, true, true}));
+    page.SRTP = true;
+    EXPECT_EQ(DependentControls(page), (TDependentControls{false, false, true}));
 }
 
 TEST(ConfigPage, Rights) {

@@ -72,13 +72,9 @@ const ControlValue unusualControls[] = {
     {"edtRegisterPeriod", 600},
     {"cbMWI", false},
     {"rgConnectionType", 2},
-    {"cbNoFallback", true},
     {"cbMDNS", false},
-    {"cbUPnP", true},
     {"cbIPv6", true},
-    {"cbDualStackIPv6", true},
     {"cbQoS", false},
-    {"cbCheckFirewall", true},
     {"cbAllowAutoAnswer", true},
     {"tbEchoTail", 250},
     {"cbSilenceSuppression", 2},
@@ -92,12 +88,17 @@ const ControlValue unusualControls[] = {
     {"cbAAL2", false},
     {"cbSRTP", true},
     {"cbSAVP", true},
-    {"cbZRTP", true},
-    {"cbZRTPMasquerade", true},
     {"edtServerCertificate", "/certs/server.pem"},
-    {"edtServerKey", "/certs/server.key"},
     {"edtClientCertificate", "/certs/client.pem"},
-    {"cbCheckCertificate", true},
+};
+
+// The choices the SIP driver fixes: shown as it acts, whatever the profile holds, and not to be
+// changed; saving keeps the profile's keys.
+const ControlValue driverFixedControls[] = {
+    {"cbNoFallback", true},     {"cbUPnP", false},
+    {"cbDualStackIPv6", false}, {"cbCheckFirewall", false},
+    {"cbZRTP", false},          {"cbZRTPMasquerade", false},
+    {"edtServerKey", ""},       {"cbCheckCertificate", true},
     {"cbLoadWindowsCA", true},
 };
 
@@ -165,6 +166,10 @@ TEST_F(ConfigPagesTest, PagesShowEveryKeyAndSaveWritesItBackUnchanged) {
 
     for (const auto& [control, value] : unusualControls)
         EXPECT_EQ(valueOf(Child<QWidget>(control)), value) << control;
+    for (const auto& [control, value] : driverFixedControls) {
+        EXPECT_EQ(valueOf(Child<QWidget>(control)), value) << control;
+        EXPECT_FALSE(Child<QWidget>(control)->isEnabled()) << control;
+    }
     EXPECT_EQ(SipProfileBox()->currentText(), "Alpha");
 
     Child<QPushButton>("btSaveConfig")->click();
@@ -202,6 +207,16 @@ TEST_F(ConfigPagesTest, EditingEveryControlWritesEveryKey) {
     expected.RTPoverSIPFallback = defaults.RTPoverSIPFallback;
     expected.RTP_auto_STUN = defaults.RTP_auto_STUN;
     expected.STUNoverSIP = defaults.STUNoverSIP;
+    // Choices the driver fixes cannot be edited: their keys keep what the profile had.
+    expected.NoFallback = defaults.NoFallback;
+    expected.UPnP = defaults.UPnP;
+    expected.DualStackIPv6 = defaults.DualStackIPv6;
+    expected.CheckFirewall = defaults.CheckFirewall;
+    expected.ZRTP = defaults.ZRTP;
+    expected.ZRTP_MASQUERADE = defaults.ZRTP_MASQUERADE;
+    expected.ServerKey = defaults.ServerKey;
+    expected.CheckCertificate = defaults.CheckCertificate;
+    expected.LoadWindowsCA = defaults.LoadWindowsCA;
     expected.Codecs = ParseCodecs("9,-107,8,0,2,3,97,110,111,-112,-113,-114");
     EXPECT_EQ(ReadBack(DefaultProfileName), expected);
     EXPECT_EQ(SelectedInFile(), DefaultProfileName);
@@ -252,8 +267,6 @@ TEST_F(ConfigPagesTest, CheckBoxesEnableTheirDependentControls) {
     } rules[] = {
         {"cbRegister", {"edtRegisterPeriod", "cbMWI"}},
         {"cbSRTP", {"cbSAVP"}},
-        {"cbZRTP", {"cbZRTPMasquerade"}},
-        {"cbCheckCertificate", {"cbLoadWindowsCA"}},
     };
     for (const auto& rule : rules) {
         auto* box = Child<QCheckBox>(rule.box);
@@ -269,8 +282,7 @@ TEST_F(ConfigPagesTest, CheckBoxesEnableTheirDependentControls) {
     plain.Name = "Plain";
     WriteProfiles({plain}, "Plain");
     pages->Store().LoadProfileList();
-    for (const char* dependent :
-         {"edtRegisterPeriod", "cbMWI", "cbSAVP", "cbZRTPMasquerade", "cbLoadWindowsCA"})
+    for (const char* dependent : {"edtRegisterPeriod", "cbMWI", "cbSAVP"})
         EXPECT_FALSE(Child<QWidget>(dependent)->isEnabled()) << dependent;
 }
 
@@ -367,6 +379,6 @@ TEST_F(ConfigPagesTest, CertificateDialogStartsInTheDataFolderAndFillsTheField) 
 
     // Cancelling keeps the field.
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
-    Child<QToolButton>("btServerKey")->click();
-    EXPECT_EQ(Child<QLineEdit>("edtServerKey")->text(), "");
+    Child<QToolButton>("btServerCertificate")->click();
+    EXPECT_EQ(Child<QLineEdit>("edtServerCertificate")->text(), "");
 }

@@ -107,7 +107,7 @@ void TConfigPages::connectCommands() {
     connect(bar->btRenameProfile, &QPushButton::clicked, this, &TConfigPages::btRenameProfileClick);
     connect(bar->btDelProfile, &QPushButton::clicked, this, &TConfigPages::btDelProfileClick);
     connect(account->cbShowPassword, &QCheckBox::toggled, this, &TConfigPages::showPasswordInClear);
-    for (QCheckBox* box : {server->cbRegister, codec->cbSRTP, codec->cbZRTP, certificate->cbCheckCertificate})
+    for (QCheckBox* box : {server->cbRegister, codec->cbSRTP})
         connect(box, &QCheckBox::toggled, this, &TConfigPages::updateDependentControls);
     connect(codec->btUp, &QPushButton::clicked, this, [this] { moveCodec(-1); });
     connect(codec->btDown, &QPushButton::clicked, this, [this] { moveCodec(+1); });

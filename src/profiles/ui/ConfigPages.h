@@ -108,6 +108,7 @@ private:
     void fillBox(QComboBox* box, const TProfileList& list, bool rebuild);
     void syncBoxesWithList();
     void updateDependentControls();
+    void showDriverChoices();
     void showCodecs(const std::vector<TCodecEntry>& codecs, int selected);
     std::vector<TCodecEntry> pageCodecs() const;
     void moveCodec(int delta);

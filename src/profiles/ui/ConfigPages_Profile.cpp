@@ -48,13 +48,9 @@ void TConfigPages::ShowProfile(const TProfile& profile) {
     const int transport = static_cast<int>(profile.ConnectionType);
     transports[transport >= 0 && transport < ConnectionTypeCount ? transport : 0]->setChecked(true);
 
-    network->cbNoFallback->setChecked(profile.NoFallback);
     network->cbMDNS->setChecked(profile.MDNS);
-    network->cbUPnP->setChecked(profile.UPnP);
     network->cbIPv6->setChecked(profile.IPv6);
-    network->cbDualStackIPv6->setChecked(profile.DualStackIPv6);
     network->cbQoS->setChecked(profile.QoS);
-    network->cbCheckFirewall->setChecked(profile.CheckFirewall);
     network->cbAllowAutoAnswer->setChecked(profile.AllowAutoAnswer);
 
     showCodecs(profile.Codecs, 0);
@@ -71,14 +67,10 @@ void TConfigPages::ShowProfile(const TProfile& profile) {
     codec->cbAAL2->setChecked(profile.G726_AAL2);
     codec->cbSRTP->setChecked(profile.SRTP);
     codec->cbSAVP->setChecked(profile.SAVP);
-    codec->cbZRTP->setChecked(profile.ZRTP);
-    codec->cbZRTPMasquerade->setChecked(profile.ZRTP_MASQUERADE);
 
     certificate->edtServerCertificate->setText(text(profile.ServerCertificate));
-    certificate->edtServerKey->setText(text(profile.ServerKey));
+    showDriverChoices();
     certificate->edtClientCertificate->setText(text(profile.ClientCertificate));
-    certificate->cbCheckCertificate->setChecked(profile.CheckCertificate);
-    certificate->cbLoadWindowsCA->setChecked(profile.LoadWindowsCA);
 
     updateDependentControls();
 }
@@ -106,13 +98,9 @@ TProfile TConfigPages::PageProfile() const {
                              : server->rbTCP->isChecked() ? TConnectionType::TCP
                                                           : TConnectionType::UDP;
 
-    profile.NoFallback = network->cbNoFallback->isChecked();
     profile.MDNS = network->cbMDNS->isChecked();
-    profile.UPnP = network->cbUPnP->isChecked();
     profile.IPv6 = network->cbIPv6->isChecked();
-    profile.DualStackIPv6 = network->cbDualStackIPv6->isChecked();
     profile.QoS = network->cbQoS->isChecked();
-    profile.CheckFirewall = network->cbCheckFirewall->isChecked();
     profile.AllowAutoAnswer = network->cbAllowAutoAnswer->isChecked();
 
     profile.Codecs = pageCodecs();
@@ -130,14 +118,9 @@ TProfile TConfigPages::PageProfile() const {
     profile.G726_AAL2 = codec->cbAAL2->isChecked();
     profile.SRTP = codec->cbSRTP->isChecked();
     profile.SAVP = codec->cbSAVP->isChecked();
-    profile.ZRTP = codec->cbZRTP->isChecked();
-    profile.ZRTP_MASQUERADE = codec->cbZRTPMasquerade->isChecked();
 
     profile.ServerCertificate = text(certificate->edtServerCertificate);
-    profile.ServerKey = text(certificate->edtServerKey);
     profile.ClientCertificate = text(certificate->edtClientCertificate);
-    profile.CheckCertificate = certificate->cbCheckCertificate->isChecked();
-    profile.LoadWindowsCA = certificate->cbLoadWindowsCA->isChecked();
     return profile;
 }
 
@@ -146,8 +129,18 @@ void TConfigPages::updateDependentControls() {
     server->edtRegisterPeriod->setEnabled(enabled.RegisterPeriod);
     server->cbMWI->setEnabled(enabled.MWI);
     codec->cbSAVP->setEnabled(enabled.SAVP);
-    codec->cbZRTPMasquerade->setEnabled(enabled.ZRTPMasquerade);
-    certificate->cbLoadWindowsCA->setEnabled(enabled.LoadWindowsCA);
+}
+
+void TConfigPages::showDriverChoices() {
+    // What the SIP driver always does is ticked, what it does not do is not; neither can be changed
+    // (their texts say why), and saving keeps what the profile holds for them.
+    for (QCheckBox* always :
+         {network->cbNoFallback, certificate->cbCheckCertificate, certificate->cbLoadWindowsCA})
+        always->setChecked(true);
+    for (QCheckBox* never : {network->cbUPnP, network->cbDualStackIPv6, network->cbCheckFirewall,
+                             codec->cbZRTP, codec->cbZRTPMasquerade})
+        never->setChecked(false);
+    certificate->edtServerKey->clear();
 }
 
 void TConfigPages::showPasswordInClear(bool clear) {

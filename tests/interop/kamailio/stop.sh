@@ -14,5 +14,7 @@ if [ -f "$state/scratch" ]; then
     scratch=$(cat "$state/scratch")
     case $scratch in /tmp/cw-kamailio.?*) rm -rf "$scratch" ;; esac
 fi
-rm -f "$state/kamailio.pid" "$state/kamailio.port" "$state/scratch" "$state/kamailio.log"
+rm -f "$state/kamailio.pid" "$state/kamailio.port" "$state/kamailio.tls-port" "$state/kamailio.wrong-tls-port" \
+    "$state/scratch" "$state/kamailio.log"
+rm -rf "$state/certs"
 exit 0
