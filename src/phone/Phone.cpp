@@ -124,11 +124,13 @@ void TPhone::HandleNotice(TMainNotice notice, intptr_t parameter) {
             waveFileOut->Stop();
         if (audioPump)
             audioPump->AudioOpened(direction);
+        telephoneStreams(notice, direction);
         notify([&](TPhoneEvents& front) { front.SoundDeviceStateChanged(direction, true); });
         break;
     case TMainNotice::AudioClosed:
         if (audioPump)
             audioPump->AudioClosed(direction);
+        telephoneStreams(notice, direction);
         notify([&](TPhoneEvents& front) { front.SoundDeviceStateChanged(direction, false); });
         break;
     case TMainNotice::DriverMessages:
@@ -137,6 +139,9 @@ void TPhone::HandleNotice(TMainNotice notice, intptr_t parameter) {
     case TMainNotice::RingToneState:
         log(std::string("Ring tone device ") + (parameter == 1 ? "opened: " : "closed: ") +
             (waveFileOut ? waveFileOut->DeviceName() : std::string()));
+        // The telephone's own hook report that the ring tone's stream provokes is not the user's.
+        if (telephone && waveFileOut)
+            telephone->AudioDeviceInUse(parameter == 1, waveFileOut->DeviceName(), true);
         notify([&](TPhoneEvents& front) { front.RingToneStateChanged(parameter == 1); });
         break;
     case TMainNotice::DriverError:

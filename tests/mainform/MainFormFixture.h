@@ -27,6 +27,7 @@ protected:
     QTemporaryDir root;
     WizardDismisser wizardDismisser;
     std::string automationBus; // where windows publish the automation service; empty: the session bus
+    std::string hidLibrary;    // the HID library windows use in place of hidapi; empty: hidapi
 
     std::string folder(const char* name) const {
         QDir().mkpath(root.filePath(name));
@@ -43,6 +44,7 @@ protected:
         startup.RuntimeFolder = folder("run");
         startup.XdgHomes = {folder("xdg-data"), folder("xdg-config")};
         startup.AutomationBusAddress = automationBus;
+        startup.HidLibrary = hidLibrary;
         return startup;
     }
 

@@ -39,7 +39,11 @@ TMainForm::TMainForm(TStartup startupValues, std::unique_ptr<app::TDebugLog> deb
                                       PostMainMessage(this, MessageType(int(notice)), parameter);
                                   },
                                   // The log is locked: the receive thread may append its traces directly.
-                                  [this](const std::string& line) { DebugLog->AddLogLine(line); }};
+                                  [this](const std::string& line) { DebugLog->AddLogLine(line); },
+                                  [this](std::function<void()> task) {
+                                      QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+                                  },
+                                  startup.HidLibrary};
     Phone = std::make_unique<phone::TPhone>(std::move(phoneSetup), Settings);
     Phone->Subscribe(this);
     initResources();

@@ -340,6 +340,16 @@ private:
     void SoundDevicesChanged() override;
     void SoundDeviceStateChanged(int which, bool open) override;
     void EndDeviceTrouble();
+    // The USB telephone's keys (TMainForm_Telephone.cpp).
+    void ConnectTelephoneEvents();
+    // When a desktop alert shows a ringing call, that call becomes the current one.
+    void SelectAlertingCall();
+    void HIDAccessHookSwitch(bool offHook);
+    void HIDAccessKey(char key);
+    void HIDAccessWalk(int step); // -1 up, 1 down the number box's list
+    void HIDAccessLeftRight(bool left);
+    void HIDAccessMute();
+    void HIDAccessVolume(int step);
     // The provider page (TMainForm_Provider.cpp): after the profile list loads and when a call is selected.
     void BuildProviderPage();
     void RefreshProviderPage();

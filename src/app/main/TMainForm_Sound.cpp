@@ -16,6 +16,7 @@ void TMainForm::CreateCallList() {
     Phone->CreateCalls();
     Phone->ReselectDevices(); // the volume bars and the sampling menu show the devices' state
     ConnectCallEvents();
+    ConnectTelephoneEvents();
 }
 
 void TMainForm::StatusChanged(const std::string& text) {
