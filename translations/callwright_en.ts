@@ -1044,9 +1044,32 @@
     </message>
 </context>
 <context>
+    <name>mainform::THotkeyForm</name>
+    <message>
+        <location filename="../src/app/main/HotkeyDlg.cpp" line="+78"/>
+        <source>Hot keys</source>
+        <translation>Hot keys</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Use global hot keys</source>
+        <translation>Use global hot keys</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Dial / answer</source>
+        <translation>Dial / answer</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Hang up</source>
+        <translation>Hang up</translation>
+    </message>
+</context>
+<context>
     <name>mainform::TMainForm</name>
     <message>
-        <location filename="../src/app/main/TMainForm.cpp" line="+116"/>
+        <location filename="../src/app/main/TMainForm.cpp" line="+122"/>
         <location filename="../src/app/main/TMainForm_Events.cpp" line="+73"/>
         <source>not registered</source>
         <comment>IDS_NOTREGISTERED</comment>
@@ -1282,7 +1305,7 @@
         <translation>Password</translation>
     </message>
     <message>
-        <location filename="../src/app/main/TMainForm_Startup.cpp" line="+115"/>
+        <location filename="../src/app/main/TMainForm_Startup.cpp" line="+117"/>
         <source>Do you really want to close Callwright?</source>
         <comment>IDS_CLOSE_APPLICATION</comment>
         <translation>Do you really want to close Callwright?</translation>
@@ -1294,7 +1317,7 @@
         <translation>Keep auto answer switched on for the next start?</translation>
     </message>
     <message>
-        <location filename="../src/app/main/TMainForm_Sound.cpp" line="+23"/>
+        <location filename="../src/app/main/TMainForm_Sound.cpp" line="+24"/>
         <source>opening device...</source>
         <translation>opening device...</translation>
     </message>
@@ -1357,6 +1380,21 @@
         <location line="+41"/>
         <source>Open %1 in your web browser</source>
         <translation>Open %1 in your web browser</translation>
+    </message>
+    <message>
+        <location filename="../src/app/main/TMainForm_Hotkeys.cpp" line="+15"/>
+        <source>This desktop offers no global hot keys: they need an X server (an X11 session or XWayland).</source>
+        <translation>This desktop offers no global hot keys: they need an X server (an X11 session or XWayland).</translation>
+    </message>
+    <message>
+        <location line="+32"/>
+        <source>%1 is already taken by another program.</source>
+        <translation>%1 is already taken by another program.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 cannot be used as a hot key.</source>
+        <translation>%1 cannot be used as a hot key.</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,8 @@
 // TMainForm: construction (FormCreate), the status bar, and the routing of Qt events to the handlers.
 #include "TMainForm.h"
 
+#include "HotkeyGrab.h"
+
 #include "CallRows.h"
 #include "ConfigPages.h"
 #include "DebugLog.h"

@@ -57,6 +57,10 @@ class TSoundSettings;
 struct TSoundChoice;
 } // namespace profiles::ui
 
+namespace devices {
+class THotkeyGrab;
+}
+
 namespace stores::ui {
 class TListGridModel;
 }
@@ -350,6 +354,11 @@ private:
     void HIDAccessLeftRight(bool left);
     void HIDAccessMute();
     void HIDAccessVolume(int step);
+    // The global hot keys (TMainForm_Hotkeys.cpp): grabbed or released as a pair. Returns why a
+    // combination could not be registered (empty when all went well); the debug page says it too.
+    QString SetHotkeys(bool enable);
+    void WMHotkey(int id);
+    void mnuHotkeysClick();
     // The provider page (TMainForm_Provider.cpp): after the profile list loads and when a call is selected.
     void BuildProviderPage();
     void RefreshProviderPage();
@@ -400,6 +409,7 @@ private:
     stores::TItemStore forwardRows{2}; // the phone's forwarding rows as the page shows them
     std::unique_ptr<stores::ui::TListGridModel> forwardModel;
     QTreeView* lvForward = nullptr;
+    std::unique_ptr<devices::THotkeyGrab> hotkeys;  // while the hot keys are registered
     std::unique_ptr<TPhoneSoundAccess> soundAccess; // after the phone: its meter goes first
     profiles::ui::TSoundSettings* soundPage = nullptr;
     QWidget* myProvider = nullptr;
