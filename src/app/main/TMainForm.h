@@ -72,6 +72,7 @@ class PowerWatch;
 class TCallRows;
 class TDesktopAlert;
 class TExceptionDialog;
+class TFormLCD;
 class TPasswordPrompt;
 class TStatisticsPage;
 class TPhoneSoundAccess;
@@ -344,8 +345,11 @@ private:
     void SoundDevicesChanged() override;
     void SoundDeviceStateChanged(int which, bool open) override;
     void EndDeviceTrouble();
-    // The USB telephone's keys (TMainForm_Telephone.cpp).
+    // The USB telephone's keys and display (TMainForm_Telephone.cpp).
     void ConnectTelephoneEvents();
+    void CreateDisplay();
+    void ShowCurrentCallOnDisplay();
+    void ShowNumberBoxOnDisplay();
     // When a desktop alert shows a ringing call, that call becomes the current one.
     void SelectAlertingCall();
     void HIDAccessHookSwitch(bool offHook);
@@ -410,6 +414,7 @@ private:
     std::unique_ptr<stores::ui::TListGridModel> forwardModel;
     QTreeView* lvForward = nullptr;
     std::unique_ptr<devices::THotkeyGrab> hotkeys;  // while the hot keys are registered
+    TFormLCD* FormLCD = nullptr;                    // the telephone display's picture; owned by the window
     std::unique_ptr<TPhoneSoundAccess> soundAccess; // after the phone: its meter goes first
     profiles::ui::TSoundSettings* soundPage = nullptr;
     QWidget* myProvider = nullptr;

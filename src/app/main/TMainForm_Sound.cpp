@@ -17,6 +17,7 @@ void TMainForm::CreateCallList() {
     Phone->ReselectDevices(); // the volume bars and the sampling menu show the devices' state
     ConnectCallEvents();
     ConnectTelephoneEvents();
+    CreateDisplay();
 }
 
 void TMainForm::StatusChanged(const std::string& text) {

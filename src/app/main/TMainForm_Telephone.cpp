@@ -1,10 +1,12 @@
 // TMainForm: what the USB telephone's keys do: the hook answers or dials and hangs up, the keypad
 // dials into the call or the number box, the navigation keys walk the number box's list, mute, volume,
-// flash (hold), redial and voice mail. The phone core keeps the device itself (Phone_Telephone.cpp).
+// flash (hold), redial and voice mail; and what the telephone's display shows. The phone core keeps
+// the device itself (Phone_Telephone.cpp).
 #include "TMainForm.h"
 
 #include "AudioPump.h"
 #include "DesktopAlert.h"
+#include "LCDForm.h"
 #include "ui_TMainForm.h"
 
 #include <QComboBox>
@@ -30,6 +32,28 @@ void TMainForm::ConnectTelephoneEvents() {
     events.OnVoiceMail = [this] { LED_MWIClick(); };
     events.OnFlash = [this] { btHoldClick(); };
     events.OnRedial = [this] { btRedialClick(); };
+}
+
+void TMainForm::CreateDisplay() {
+    FormLCD = new TFormLCD(this); // owned by the window
+    FormLCD->ShortenAddress = [this](const QString& address) {
+        return QString::fromStdString(Phone->NumberFromAddress(address.toStdString()));
+    };
+}
+
+void TMainForm::ShowCurrentCallOnDisplay() {
+    if (calls::TCallRef call = Phone->CurrentCall()) {
+        FormLCD->ShowNumber(QString::fromStdString(Phone->CallerText(*call)), unsigned(call->State()));
+        FormLCD->ShowStatus(windowIcon().pixmap(16).toImage(),
+                            QString::fromStdString(Phone->CallCaption(*call)));
+    } else {
+        FormLCD->ShowStatus({}, {});
+    }
+}
+
+void TMainForm::ShowNumberBoxOnDisplay() {
+    FormLCD->ShowNumber(ui->cbNumber->currentText(), 0);
+    ui->cbNumber->setToolTip(ui->cbNumber->currentText());
 }
 
 void TMainForm::SelectAlertingCall() {
@@ -58,7 +82,7 @@ void TMainForm::HIDAccessKey(char key) {
     QLineEdit* edit = ui->cbNumber->lineEdit();
     edit->setText(edit->text() + QChar(key));
     edit->end(false);
-    ui->cbNumber->setToolTip(edit->text());
+    ShowNumberBoxOnDisplay();
 }
 
 void TMainForm::HIDAccessWalk(int step) {
@@ -70,12 +94,13 @@ void TMainForm::HIDAccessWalk(int step) {
     // From no entry, up starts at the last one; the ends wrap around.
     const int from = box->currentIndex() < 0 ? (step < 0 ? box->count() : -1) : box->currentIndex();
     box->setCurrentIndex((from + step + box->count()) % box->count());
-    box->setToolTip(box->currentText());
+    ShowNumberBoxOnDisplay();
 }
 
 void TMainForm::HIDAccessLeftRight(bool left) {
     if (left && !Phone->ShownCalls().empty()) {
         HIDAccessMute();
+        ShowCurrentCallOnDisplay();
         return;
     }
     if (!left) {
@@ -86,7 +111,7 @@ void TMainForm::HIDAccessLeftRight(bool left) {
         RestoreAndRaise();
     QLineEdit* edit = ui->cbNumber->lineEdit();
     edit->setText(edit->text().chopped(std::min<qsizetype>(1, edit->text().size())));
-    ui->cbNumber->setToolTip(edit->text());
+    ShowNumberBoxOnDisplay();
 }
 
 void TMainForm::HIDAccessMute() {

@@ -3,6 +3,8 @@
 // security pictures and the statistics page, neighbour ageing and the debug page. Main thread.
 #include "TMainForm.h"
 
+#include "LCDForm.h"
+
 #include "CallList.h"
 #include "CallRows.h"
 #include "DesktopAlert.h"
@@ -32,7 +34,10 @@ void TMainForm::TimerTimer() {
         ShowCurrentCallSecurity();
         // Follows the current call: another call selected, or the recorded call gone.
         ui->mnuCallRecord->setChecked(Phone->CurrentCallRecording());
+        ShowCurrentCallOnDisplay();
     }
+    if (FormLCD)
+        FormLCD->ShowTime();
     if (tickCount % neighbourAgeingTicks == 0)
         AgeNeighbours();
     ShowPendingLogLines();
