@@ -1046,7 +1046,7 @@
 <context>
     <name>mainform::THotkeyForm</name>
     <message>
-        <location filename="../src/app/main/HotkeyDlg.cpp" line="+78"/>
+        <location filename="../src/app/main/HotkeyDlg.cpp" line="+79"/>
         <source>Hot keys</source>
         <translation>Tastenkürzel</translation>
     </message>
@@ -1069,7 +1069,7 @@
 <context>
     <name>mainform::TMainForm</name>
     <message>
-        <location filename="../src/app/main/TMainForm.cpp" line="+122"/>
+        <location filename="../src/app/main/TMainForm.cpp" line="+123"/>
         <location filename="../src/app/main/TMainForm_Events.cpp" line="+73"/>
         <source>not registered</source>
         <comment>IDS_NOTREGISTERED</comment>
@@ -1241,7 +1241,7 @@
     </message>
     <message>
         <location line="-59"/>
-        <location filename="../src/app/main/TMainForm_Timer.cpp" line="+61"/>
+        <location filename="../src/app/main/TMainForm_Timer.cpp" line="+66"/>
         <source>no valid domain</source>
         <comment>IDS_NO_VALID_DOMAIN</comment>
         <translation>keine gültige Domäne</translation>
@@ -1317,7 +1317,7 @@
         <translation>Automatische Annahme für den nächsten Start eingeschaltet lassen?</translation>
     </message>
     <message>
-        <location filename="../src/app/main/TMainForm_Sound.cpp" line="+24"/>
+        <location filename="../src/app/main/TMainForm_Sound.cpp" line="+25"/>
         <source>opening device...</source>
         <translation>Gerät wird geöffnet...</translation>
     </message>
@@ -1382,12 +1382,12 @@
         <translation>%1 im Webbrowser öffnen</translation>
     </message>
     <message>
-        <location filename="../src/app/main/TMainForm_Hotkeys.cpp" line="+15"/>
-        <source>This desktop offers no global hot keys: they need an X server (an X11 session or XWayland).</source>
-        <translation>Diese Arbeitsumgebung bietet keine globalen Tastenkürzel: Sie brauchen einen X-Server (eine X11-Sitzung oder XWayland).</translation>
+        <location filename="../src/app/main/TMainForm_Hotkeys.cpp" line="+21"/>
+        <source>This desktop offers no global hot keys: neither its portal nor an X server provides them.</source>
+        <translation>Diese Arbeitsumgebung bietet keine globalen Tastenkürzel: Weder ihr Portal noch ein X-Server stellt sie bereit.</translation>
     </message>
     <message>
-        <location line="+32"/>
+        <location line="+54"/>
         <source>%1 is already taken by another program.</source>
         <translation>%1 ist schon von einem anderen Programm belegt.</translation>
     </message>
@@ -1408,6 +1408,24 @@
         <location line="+2"/>
         <source>Password</source>
         <translation>Passwort</translation>
+    </message>
+</context>
+<context>
+    <name>mainform::TPortalShortcuts</name>
+    <message>
+        <location filename="../src/app/main/PortalShortcuts.cpp" line="+79"/>
+        <source>The desktop refused the global shortcuts: %1</source>
+        <translation>Die Arbeitsumgebung hat die globalen Tastenkürzel abgelehnt: %1</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>The desktop did not open a session for the global shortcuts.</source>
+        <translation>Die Arbeitsumgebung hat keine Sitzung für die globalen Tastenkürzel geöffnet.</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>The global shortcuts were not confirmed on the desktop.</source>
+        <translation>Die globalen Tastenkürzel wurden in der Arbeitsumgebung nicht bestätigt.</translation>
     </message>
 </context>
 <context>

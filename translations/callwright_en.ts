@@ -1046,7 +1046,7 @@
 <context>
     <name>mainform::THotkeyForm</name>
     <message>
-        <location filename="../src/app/main/HotkeyDlg.cpp" line="+78"/>
+        <location filename="../src/app/main/HotkeyDlg.cpp" line="+79"/>
         <source>Hot keys</source>
         <translation>Hot keys</translation>
     </message>
@@ -1069,7 +1069,7 @@
 <context>
     <name>mainform::TMainForm</name>
     <message>
-        <location filename="../src/app/main/TMainForm.cpp" line="+122"/>
+        <location filename="../src/app/main/TMainForm.cpp" line="+123"/>
         <location filename="../src/app/main/TMainForm_Events.cpp" line="+73"/>
         <source>not registered</source>
         <comment>IDS_NOTREGISTERED</comment>
@@ -1241,7 +1241,7 @@
     </message>
     <message>
         <location line="-59"/>
-        <location filename="../src/app/main/TMainForm_Timer.cpp" line="+61"/>
+        <location filename="../src/app/main/TMainForm_Timer.cpp" line="+66"/>
         <source>no valid domain</source>
         <comment>IDS_NO_VALID_DOMAIN</comment>
         <translation>no valid domain</translation>
@@ -1317,7 +1317,7 @@
         <translation>Keep auto answer switched on for the next start?</translation>
     </message>
     <message>
-        <location filename="../src/app/main/TMainForm_Sound.cpp" line="+24"/>
+        <location filename="../src/app/main/TMainForm_Sound.cpp" line="+25"/>
         <source>opening device...</source>
         <translation>opening device...</translation>
     </message>
@@ -1382,12 +1382,12 @@
         <translation>Open %1 in your web browser</translation>
     </message>
     <message>
-        <location filename="../src/app/main/TMainForm_Hotkeys.cpp" line="+15"/>
-        <source>This desktop offers no global hot keys: they need an X server (an X11 session or XWayland).</source>
-        <translation>This desktop offers no global hot keys: they need an X server (an X11 session or XWayland).</translation>
+        <location filename="../src/app/main/TMainForm_Hotkeys.cpp" line="+21"/>
+        <source>This desktop offers no global hot keys: neither its portal nor an X server provides them.</source>
+        <translation>This desktop offers no global hot keys: neither its portal nor an X server provides them.</translation>
     </message>
     <message>
-        <location line="+32"/>
+        <location line="+54"/>
         <source>%1 is already taken by another program.</source>
         <translation>%1 is already taken by another program.</translation>
     </message>
@@ -1408,6 +1408,24 @@
         <location line="+2"/>
         <source>Password</source>
         <translation>Password</translation>
+    </message>
+</context>
+<context>
+    <name>mainform::TPortalShortcuts</name>
+    <message>
+        <location filename="../src/app/main/PortalShortcuts.cpp" line="+79"/>
+        <source>The desktop refused the global shortcuts: %1</source>
+        <translation>The desktop refused the global shortcuts: %1</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>The desktop did not open a session for the global shortcuts.</source>
+        <translation>The desktop did not open a session for the global shortcuts.</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>The global shortcuts were not confirmed on the desktop.</source>
+        <translation>The global shortcuts were not confirmed on the desktop.</translation>
     </message>
 </context>
 <context>

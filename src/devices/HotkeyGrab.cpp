@@ -73,6 +73,18 @@ KeySym keySymOf(int virtualKey) {
 constexpr unsigned lockCombinations[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
 } // namespace
 
+std::string ShortcutTrigger(int shortcut) {
+    const KeySym symbol = keySymOf(shortcut & 0xFF);
+    const char* name = symbol == NoSymbol ? nullptr : XKeysymToString(symbol);
+    if (!name)
+        return {};
+    std::string trigger;
+    trigger += shortcut & ShortcutShift ? "SHIFT+" : "";
+    trigger += shortcut & ShortcutCtrl ? "CTRL+" : "";
+    trigger += shortcut & ShortcutAlt ? "ALT+" : "";
+    return trigger + name;
+}
+
 struct THotkeyGrab::TX {
     Display* display;
     ~TX() { XCloseDisplay(display); }

@@ -22,6 +22,10 @@ constexpr int ShortcutAlt = 0x8000;
 // Grab's reason when another program holds the combination.
 inline constexpr const char* HotkeyTakenError = "another program holds the combination";
 
+// The shortcut as the desktop portal's shortcuts are written ("CTRL+ALT+Page_Up"); empty for a key
+// without an X name.
+std::string ShortcutTrigger(int shortcut);
+
 class THotkeyGrab {
 public:
     // display: the X display to use (empty: $DISPLAY). Without one (a Wayland session without X, or

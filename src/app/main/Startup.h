@@ -23,6 +23,7 @@ struct TStartup {
     TXdgHomes XdgHomes;               // where call links are registered
     std::string SleepBusAddress;      // bus of logind's sleep signal; empty: the system bus
     std::string AutomationBusAddress; // bus of the automation service; empty: the session bus
+    std::string DesktopBusAddress;    // bus of the desktop portal (global shortcuts); empty: the session bus
 
     std::string MainSettingsPath() const { return DataFolder + BaseName + ".ini"; }
     std::string ProfileFilePath() const { return DataFolder + "korvex.ini"; }

@@ -2,6 +2,7 @@
 #include "TMainForm.h"
 
 #include "HotkeyGrab.h"
+#include "PortalShortcuts.h"
 
 #include "CallRows.h"
 #include "ConfigPages.h"

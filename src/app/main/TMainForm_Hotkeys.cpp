@@ -1,31 +1,62 @@
 // TMainForm: the global hot keys that answer or dial (connect) and hang up (disconnect) while another
-// program has the focus: grabbed on the X server; a desktop without X (Wayland alone) offers none.
-// The menu items of the two commands show the combinations while they are registered.
+// program has the focus: grabbed on the X server, or on a Wayland desktop bound through the desktop
+// portal's global shortcuts (the desktop may ask the user to confirm them). The menu items of the two
+// commands show the combinations while they are registered.
 #include "TMainForm.h"
 
 #include "HotkeyDlg.h"
 #include "HotkeyGrab.h"
+#include "PortalShortcuts.h"
 #include "ui_TMainForm.h"
+
+#include <QDBusConnection>
 
 namespace mainform {
 namespace {
 enum THotkeyId { HotkeyHookOff = 1, HotkeyHookOn = 2 };
+const QString portalHookOff = "hook-off";
+const QString portalHookOn = "hook-on";
 
 QString noHotkeysText() {
-    return TMainForm::tr("This desktop offers no global hot keys: they need an X server (an X11 session or "
-                         "XWayland).");
+    return TMainForm::tr(
+        "This desktop offers no global hot keys: neither its portal nor an X server provides "
+        "them.");
+}
+
+bool waylandSession() {
+    return qEnvironmentVariable("XDG_SESSION_TYPE") == "wayland" ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 } // namespace
+
+QDBusConnection TMainForm::desktopBus() const {
+    if (startup.DesktopBusAddress.empty())
+        return QDBusConnection::sessionBus();
+    return QDBusConnection::connectToBus(QString::fromStdString(startup.DesktopBusAddress),
+                                         "callwright-desktop");
+}
+
+bool TMainForm::HotkeysOffered() {
+    if (hotkeys || portalShortcuts)
+        return true;
+    return waylandSession() ? TPortalShortcuts::Offered(desktopBus())
+                            : devices::THotkeyGrab(std::string(), {}).Available();
+}
 
 QString TMainForm::SetHotkeys(bool enable) {
     if (!enable) {
         hotkeys.reset();
+        portalShortcuts.reset();
         ui->mnuConnect->setShortcut({});
         ui->mnuDisconnect->setShortcut({});
         return {};
     }
-    if (hotkeys)
+    if (hotkeys || portalShortcuts)
         return {}; // registered once
+    return waylandSession() ? bindPortalShortcuts() : grabHotkeys();
+}
+
+QString TMainForm::grabHotkeys() {
     hotkeys = std::make_unique<devices::THotkeyGrab>(std::string(), [this](std::function<void()> task) {
         QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
     });
@@ -52,6 +83,28 @@ QString TMainForm::SetHotkeys(bool enable) {
     return failures.join('\n');
 }
 
+QString TMainForm::bindPortalShortcuts() {
+    const QDBusConnection bus = desktopBus();
+    if (!TPortalShortcuts::Offered(bus))
+        return noHotkeysText();
+    portalShortcuts = std::make_unique<TPortalShortcuts>(bus);
+    portalShortcuts->OnActivated = [this](const QString& id) {
+        WMHotkey(id == portalHookOff ? HotkeyHookOff : id == portalHookOn ? HotkeyHookOn : 0);
+    };
+    // The desktop has the last word on the combinations: ours are only a wish.
+    portalShortcuts->Bind({{portalHookOff, ui->mnuConnect->text().remove('&'),
+                            QString::fromStdString(devices::ShortcutTrigger(Settings.HotkeyConnect))},
+                           {portalHookOn, ui->mnuDisconnect->text().remove('&'),
+                            QString::fromStdString(devices::ShortcutTrigger(Settings.HotkeyDisconnect))}},
+                          [this](const QString& failure) {
+                              LogStamped("Global shortcuts: " +
+                                         (failure.isEmpty() ? QString("bound") : failure));
+                              if (!failure.isEmpty())
+                                  SetStatusText(failure);
+                          });
+    return {};
+}
+
 void TMainForm::WMHotkey(int id) {
     SelectAlertingCall();
     if (id == HotkeyHookOff)
@@ -61,18 +114,16 @@ void TMainForm::WMHotkey(int id) {
 }
 
 void TMainForm::mnuHotkeysClick() {
-    // Whether this desktop has an X server to grab keys on at all.
-    const bool available = hotkeys || devices::THotkeyGrab(std::string(), {}).Available();
     auto* dialog =
-        new THotkeyForm(this, Settings.HotkeyConnect, Settings.HotkeyDisconnect, hotkeys != nullptr,
-                        available ? QString() : noHotkeysText()); // deletes itself on close
+        new THotkeyForm(this, Settings.HotkeyConnect, Settings.HotkeyDisconnect, hotkeys || portalShortcuts,
+                        HotkeysOffered() ? QString() : noHotkeysText()); // deletes itself on close
     dialog->OnApply = [this](int connectShortcut, int disconnectShortcut, bool enable) {
         // Registered anew: new combinations take effect at once, and one that was taken is tried again.
         SetHotkeys(false);
         Settings.HotkeyConnect = connectShortcut;
         Settings.HotkeyDisconnect = disconnectShortcut;
         const QString failure = SetHotkeys(enable);
-        Settings.UseHotkey = hotkeys != nullptr;
+        Settings.UseHotkey = hotkeys || portalShortcuts;
         return failure;
     };
     dialog->open();
