@@ -24,9 +24,9 @@ struct THIDAccess::THeld {
     std::string product;
     std::string path;
     uint16_t vendorId;
-    std::unique_ptr<TTelephonyDevice> telephony;
-    std::unique_ptr<TCDevice> headset;
-    std::jthread reader;
+    std::unique_ptr<TTelephonyDevice> telephony = nullptr;
+    std::unique_ptr<TCDevice> headset = nullptr;
+    std::jthread reader = {};
 
     ~THeld() {
         if (reader.joinable()) {
@@ -144,7 +144,7 @@ bool THIDAccess::take(const hid_device_info& info, const std::string& product) {
             return false;
         }
     }
-    held.reset(new THeld{setup.Api, device, product, info.path, info.vendor_id, nullptr, nullptr, {}});
+    held = std::make_unique<THeld>(setup.Api, device, product, info.path, info.vendor_id);
     ++generation;
     const bool isHeadset = info.vendor_id == HeadsetMakerVendor;
     if (isHeadset)

@@ -97,7 +97,7 @@ THotkeyGrab::THotkeyGrab(const std::string& displayName, TPostTask postTask)
     Display* display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
     if (!display)
         return;
-    x.reset(new TX{display});
+    x = std::make_unique<TX>(display);
     thread = std::jthread([this](std::stop_token stop) { run(stop); });
 }
 

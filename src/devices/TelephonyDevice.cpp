@@ -132,8 +132,9 @@ void TTelephonyDevice::usage(uint16_t page, uint16_t u, const TInputReport& repo
 
 void TTelephonyDevice::hookSwitch(const TInputReport& report) {
     if (suppressHook) {
-        // The device's echo of the audio link the program switched: not the user's hand.
-        if (report.ReportId == 1)
+        // The device's echo of the audio link the program switched: not the user's hand. Its hook
+        // report is report 1; a device without report IDs has only the one.
+        if (report.ReportId == 1 || !map.UsesReportIds)
             suppressHook = false;
         return;
     }

@@ -139,9 +139,7 @@ void TPhone::HandleNotice(TMainNotice notice, intptr_t parameter) {
     case TMainNotice::RingToneState:
         log(std::string("Ring tone device ") + (parameter == 1 ? "opened: " : "closed: ") +
             (waveFileOut ? waveFileOut->DeviceName() : std::string()));
-        // The telephone's own hook report that the ring tone's stream provokes is not the user's.
-        if (telephone && waveFileOut)
-            telephone->AudioDeviceInUse(parameter == 1, waveFileOut->DeviceName(), true);
+        telephoneRingTone(parameter == 1);
         notify([&](TPhoneEvents& front) { front.RingToneStateChanged(parameter == 1); });
         break;
     case TMainNotice::DriverError:

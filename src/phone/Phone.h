@@ -280,9 +280,10 @@ private:
     void soundNotice(TMainNotice notice, calls::TAudioDirection which);
     // The USB telephone of the chosen microphone (Phone_Telephone.cpp).
     void createTelephone();
-    // The name a USB telephone on this engine's device carries: its card's product name, else the
-    // device's own name.
-    std::string telephoneName(calls::TAudioDirection which);
+    // The name a USB telephone on a device of this engine's kind carries: the card's product name,
+    // else the device's own name ("Default": the server's default device).
+    std::string telephoneName(calls::TAudioDirection which, std::string name);
+    void telephoneRingTone(bool opened);
     void followMicrophone();
     void telephoneStreams(TMainNotice notice, calls::TAudioDirection which);
     void webContactArrived(const std::string& familyName, const std::string& givenName,

@@ -35,9 +35,8 @@ void TPhone::createTelephone() {
     telephone->SetKeyMapping(settings.AlternateKeyMapping);
 }
 
-std::string TPhone::telephoneName(calls::TAudioDirection which) {
+std::string TPhone::telephoneName(calls::TAudioDirection which, std::string name) {
     audio::TWaveDevice& device = engine(which);
-    std::string name = device.DeviceName();
     // The default device is the one the sound server uses now.
     if (name == "Default")
         name = device.DeviceCaps(device.DefaultDeviceIndex()).Name;
@@ -49,7 +48,7 @@ std::string TPhone::telephoneName(calls::TAudioDirection which) {
 
 void TPhone::followMicrophone() {
     if (telephone)
-        telephone->SetDeviceName(telephoneName(calls::AudioInput));
+        telephone->SetDeviceName(telephoneName(calls::AudioInput, waveIn->DeviceName()));
 }
 
 void TPhone::telephoneStreams(TMainNotice notice, calls::TAudioDirection which) {
@@ -59,7 +58,14 @@ void TPhone::telephoneStreams(TMainNotice notice, calls::TAudioDirection which) 
     if (which == calls::AudioInput)
         telephone->InputInUse(open);
     else
-        telephone->AudioDeviceInUse(open, telephoneName(calls::AudioOutput), false);
+        telephone->AudioDeviceInUse(open, telephoneName(calls::AudioOutput, waveOut->DeviceName()), false);
+}
+
+void TPhone::telephoneRingTone(bool opened) {
+    // The telephone's own hook report that the ring tone's stream provokes is not the user's.
+    if (telephone && waveFileOut)
+        telephone->AudioDeviceInUse(opened, telephoneName(calls::AudioOutput, waveFileOut->DeviceName()),
+                                    true);
 }
 
 } // namespace phone

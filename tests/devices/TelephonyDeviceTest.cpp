@@ -164,6 +164,14 @@ std::vector<uint8_t> Leds(bool offHook, bool microphone, bool onLine, bool offLi
     return {1, uint8_t(offHook | microphone << 3 | onLine << 4 | offLine << 5)};
 }
 
+TEST(HookSuppression, ADeviceWithoutReportIdsIsHeardAgainAfterOneSwallowedReport) {
+    TTrace trace(Handset, telephones::HandsetVendor);
+    trace.device->InUse(true, true, false); // the ring tone on the handset's own speaker
+    trace.Send({0x01, 0, 0});
+    trace.Send({0x01, 0, 0});
+    EXPECT_EQ(trace.events, (std::vector<std::string>{"on hook"}));
+}
+
 TEST(OutputReports, HeadsetLedsFollowTheStreamsAndKeepEachOther) {
     TTrace trace(Headset, telephones::HeadsetVendor);
     trace.device->ResetOutputs();
