@@ -13,43 +13,54 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <chrono>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-// An Xvfb of its own; the display number it picked comes back through -displayfd.
+// An Xvfb of its own on a display no other server holds: tried from a number of this process's own,
+// the next one when the server gives up (another took that display meanwhile).
 class TXvfb {
 public:
     TXvfb() {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
+        for (int display = 100 + getpid() % 500, tries = 0; tries < 20 && name.empty(); ++display, ++tries)
+            if (access(("/tmp/.X" + std::to_string(display) + "-lock").c_str(), F_OK) != 0)
+                start(display);
+    }
+    ~TXvfb() { stop(); }
+    std::string name;
+
+private:
+    void start(int display) {
+        const std::string candidate = ":" + std::to_string(display);
         pid = fork();
         if (pid == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
-                   static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", candidate.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0",
+                   "640x480x24", static_cast<char*>(nullptr));
             _exit(127);
         }
-        close(fds[1]);
-        char number[16] = {};
-        const ssize_t n = read(fds[0], number, sizeof number - 1); // blocks until the server is ready
-        close(fds[0]);
-        if (n > 0)
-            name = ":" + std::string(number, size_t(n - (number[n - 1] == '\n')));
+        // Ready once it takes connections (no reset when the probe leaves); gone when it gave up.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end && waitpid(pid, nullptr, WNOHANG) == 0) {
+            if (Display* probe = XOpenDisplay(candidate.c_str())) {
+                XCloseDisplay(probe);
+                name = candidate;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        stop();
     }
-    ~TXvfb() {
+    void stop() {
         if (pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
         }
+        pid = -1;
     }
-    std::string name;
 
-private:
     pid_t pid = -1;
 };
 

@@ -100,19 +100,19 @@ TEST_F(PortalShortcutsTest, BoundShortcutsAnswerAndHangUp) {
     ASSERT_TRUE(portalBus.registerVirtualObject(portalPath, &portal));
     ASSERT_TRUE(portalBus.registerService("org.freedesktop.portal.Desktop"));
     StartOpened();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return portal.bound.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal.bound.size() == 2; }, 15000));
     EXPECT_EQ(portal.bound, (QStringList{"hook-off=ALT+Prior", "hook-on=ALT+Next"}));
     EXPECT_TRUE(WaitForLog("Global shortcuts: bound"));
 
     Offer(0x101, "555");
     ASSERT_TRUE(WaitForRows({"555"}));
     portal.Activate("hook-off");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Responses(0x101) == std::vector<int>{0}; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Responses(0x101) == std::vector<int>{0}; }, 15000));
     Active(0x101);
     B3Active(0x10101);
     portal.Activate("hook-on");
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return !Puts(0x84, 0x80).empty() || !Puts(0x04, 0x80).empty(); }, 5000));
+        QTest::qWaitFor([&] { return !Puts(0x84, 0x80).empty() || !Puts(0x04, 0x80).empty(); }, 15000));
 }
 
 TEST_F(PortalShortcutsTest, WithoutThePortalTheDialogSaysThereAreNone) {

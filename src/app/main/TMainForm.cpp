@@ -1,17 +1,16 @@
 // TMainForm: construction (FormCreate), the status bar, and the routing of Qt events to the handlers.
 #include "TMainForm.h"
 
-#include "HotkeyGrab.h"
-#include "PortalShortcuts.h"
-
 #include "CallRows.h"
 #include "ConfigPages.h"
 #include "DebugLog.h"
+#include "HotkeyGrab.h"
 #include "InstanceChannel.h"
 #include "ListGridModel.h"
 #include "MainEvents.h"
 #include "Phone.h"
 #include "PhoneBook.h"
+#include "PortalShortcuts.h"
 #include "PowerWatch.h"
 #include "SoundAccess.h"
 #include "WaveFileOut.h"

@@ -3,11 +3,10 @@
 // security pictures and the statistics page, neighbour ageing and the debug page. Main thread.
 #include "TMainForm.h"
 
-#include "LCDForm.h"
-
 #include "CallList.h"
 #include "CallRows.h"
 #include "DesktopAlert.h"
+#include "LCDForm.h"
 #include "Phone.h"
 #include "StatisticsPage.h"
 #include "TFCapi20.h"
