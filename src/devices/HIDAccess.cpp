@@ -204,7 +204,7 @@ void THIDAccess::unplugged(unsigned current) {
     const std::string product = held->product;
     log("HID: " + product + " unplugged");
     held.reset();
-    headsetRinging = false;
+    headsetRinging = hidRinging = false;
     if (Events.OnUnplug)
         Events.OnUnplug(product);
 }
@@ -222,18 +222,17 @@ bool THIDAccess::StartRing() {
         headsetRinging = held->headset->Set_Ringer(true);
         return headsetRinging;
     }
-    return held->telephony->HasRinger() && held->telephony->Ring(true);
+    hidRinging = held->telephony->HasRinger() && held->telephony->Ring(true);
+    return hidRinging;
 }
 
 void THIDAccess::StopRing() {
-    if (!held)
-        return;
-    if (held->headset) {
+    // Asked every second while nothing rings: only a ringer that was switched on is written to.
+    if (held && headsetRinging)
         held->headset->Set_Ringer(false);
-        headsetRinging = false;
-    } else if (held->telephony->HasRinger()) {
+    if (held && hidRinging)
         held->telephony->Ring(false);
-    }
+    headsetRinging = hidRinging = false;
 }
 
 void THIDAccess::AudioDeviceInUse(bool open, const std::string& soundDeviceName, bool suppress) {
@@ -255,7 +254,7 @@ void THIDAccess::ReleaseDevices() {
     if (held && held->headset)
         held->headset->ShutdownPNP();
     held.reset();
-    headsetRinging = false;
+    headsetRinging = hidRinging = false;
 }
 
 } // namespace devices

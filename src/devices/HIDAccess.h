@@ -85,6 +85,7 @@ private:
     std::unique_ptr<THeld> held;
     unsigned generation = 0; // of the held device: tasks of a device let go are dropped
     bool headsetRinging = false;
+    bool hidRinging = false;           // the device's own ringer was switched on
     std::shared_ptr<THIDAccess*> self; // posted tasks hold a weak reference
     std::unique_ptr<THotPlug> hotPlug;
 };

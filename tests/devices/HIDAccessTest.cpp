@@ -120,6 +120,8 @@ TEST_F(HIDAccessTest, TakesTheDeviceOfTheMicrophoneAndDecodesItsReportsOnTheMain
     ASSERT_GE(written.size(), 2u);
     EXPECT_EQ(written[written.size() - 2], (std::vector<uint8_t>{0, 1}));
     EXPECT_EQ(written.back(), (std::vector<uint8_t>{0, 0}));
+    access->StopRing(); // nothing rings: nothing is written (the phone asks every second)
+    EXPECT_EQ(scripted::WrittenReports("/dev/hidraw1").size(), written.size());
 
     // Another microphone: the handset is let go.
     access->SetDeviceName("Built-in Audio");
