@@ -1052,9 +1052,32 @@
     </message>
 </context>
 <context>
+    <name>mainform::THotkeyForm</name>
+    <message>
+        <location filename="../src/app/main/HotkeyDlg.cpp" line="+79"/>
+        <source>Hot keys</source>
+        <translation>Tastenkürzel</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Use global hot keys</source>
+        <translation>Globale Tastenkürzel verwenden</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Dial / answer</source>
+        <translation>Wählen / annehmen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Hang up</source>
+        <translation>Auflegen</translation>
+    </message>
+</context>
+<context>
     <name>mainform::TMainForm</name>
     <message>
-        <location filename="../src/app/main/TMainForm.cpp" line="+116"/>
+        <location filename="../src/app/main/TMainForm.cpp" line="+123"/>
         <location filename="../src/app/main/TMainForm_Events.cpp" line="+73"/>
         <source>not registered</source>
         <comment>IDS_NOTREGISTERED</comment>
@@ -1226,7 +1249,7 @@
     </message>
     <message>
         <location line="-59"/>
-        <location filename="../src/app/main/TMainForm_Timer.cpp" line="+61"/>
+        <location filename="../src/app/main/TMainForm_Timer.cpp" line="+66"/>
         <source>no valid domain</source>
         <comment>IDS_NO_VALID_DOMAIN</comment>
         <translation>keine gültige Domäne</translation>
@@ -1290,7 +1313,7 @@
         <translation>Passwort</translation>
     </message>
     <message>
-        <location filename="../src/app/main/TMainForm_Startup.cpp" line="+115"/>
+        <location filename="../src/app/main/TMainForm_Startup.cpp" line="+117"/>
         <source>Do you really want to close Callwright?</source>
         <comment>IDS_CLOSE_APPLICATION</comment>
         <translation>Wollen Sie Callwright wirklich beenden?</translation>
@@ -1302,7 +1325,7 @@
         <translation>Automatische Annahme für den nächsten Start eingeschaltet lassen?</translation>
     </message>
     <message>
-        <location filename="../src/app/main/TMainForm_Sound.cpp" line="+23"/>
+        <location filename="../src/app/main/TMainForm_Sound.cpp" line="+25"/>
         <source>opening device...</source>
         <translation>Gerät wird geöffnet...</translation>
     </message>
@@ -1366,6 +1389,21 @@
         <source>Open %1 in your web browser</source>
         <translation>%1 im Webbrowser öffnen</translation>
     </message>
+    <message>
+        <location filename="../src/app/main/TMainForm_Hotkeys.cpp" line="+21"/>
+        <source>This desktop offers no global hot keys: neither its portal nor an X server provides them.</source>
+        <translation>Diese Arbeitsumgebung bietet keine globalen Tastenkürzel: Weder ihr Portal noch ein X-Server stellt sie bereit.</translation>
+    </message>
+    <message>
+        <location line="+54"/>
+        <source>%1 is already taken by another program.</source>
+        <translation>%1 ist schon von einem anderen Programm belegt.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 cannot be used as a hot key.</source>
+        <translation>%1 kann nicht als Tastenkürzel dienen.</translation>
+    </message>
 </context>
 <context>
     <name>mainform::TPasswordPrompt</name>
@@ -1378,6 +1416,24 @@
         <location line="+2"/>
         <source>Password</source>
         <translation>Passwort</translation>
+    </message>
+</context>
+<context>
+    <name>mainform::TPortalShortcuts</name>
+    <message>
+        <location filename="../src/app/main/PortalShortcuts.cpp" line="+79"/>
+        <source>The desktop refused the global shortcuts: %1</source>
+        <translation>Die Arbeitsumgebung hat die globalen Tastenkürzel abgelehnt: %1</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>The desktop did not open a session for the global shortcuts.</source>
+        <translation>Die Arbeitsumgebung hat keine Sitzung für die globalen Tastenkürzel geöffnet.</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>The global shortcuts were not confirmed on the desktop.</source>
+        <translation>Die globalen Tastenkürzel wurden in der Arbeitsumgebung nicht bestätigt.</translation>
     </message>
 </context>
 <context>

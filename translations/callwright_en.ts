@@ -1052,9 +1052,32 @@
     </message>
 </context>
 <context>
+    <name>mainform::THotkeyForm</name>
+    <message>
+        <location filename="../src/app/main/HotkeyDlg.cpp" line="+79"/>
+        <source>Hot keys</source>
+        <translation>Hot keys</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Use global hot keys</source>
+        <translation>Use global hot keys</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Dial / answer</source>
+        <translation>Dial / answer</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Hang up</source>
+        <translation>Hang up</translation>
+    </message>
+</context>
+<context>
     <name>mainform::TMainForm</name>
     <message>
-        <location filename="../src/app/main/TMainForm.cpp" line="+116"/>
+        <location filename="../src/app/main/TMainForm.cpp" line="+123"/>
         <location filename="../src/app/main/TMainForm_Events.cpp" line="+73"/>
         <source>not registered</source>
         <comment>IDS_NOTREGISTERED</comment>
@@ -1226,7 +1249,7 @@
     </message>
     <message>
         <location line="-59"/>
-        <location filename="../src/app/main/TMainForm_Timer.cpp" line="+61"/>
+        <location filename="../src/app/main/TMainForm_Timer.cpp" line="+66"/>
         <source>no valid domain</source>
         <comment>IDS_NO_VALID_DOMAIN</comment>
         <translation>no valid domain</translation>
@@ -1290,7 +1313,7 @@
         <translation>Password</translation>
     </message>
     <message>
-        <location filename="../src/app/main/TMainForm_Startup.cpp" line="+115"/>
+        <location filename="../src/app/main/TMainForm_Startup.cpp" line="+117"/>
         <source>Do you really want to close Callwright?</source>
         <comment>IDS_CLOSE_APPLICATION</comment>
         <translation>Do you really want to close Callwright?</translation>
@@ -1302,7 +1325,7 @@
         <translation>Keep auto answer switched on for the next start?</translation>
     </message>
     <message>
-        <location filename="../src/app/main/TMainForm_Sound.cpp" line="+23"/>
+        <location filename="../src/app/main/TMainForm_Sound.cpp" line="+25"/>
         <source>opening device...</source>
         <translation>opening device...</translation>
     </message>
@@ -1366,6 +1389,21 @@
         <source>Open %1 in your web browser</source>
         <translation>Open %1 in your web browser</translation>
     </message>
+    <message>
+        <location filename="../src/app/main/TMainForm_Hotkeys.cpp" line="+21"/>
+        <source>This desktop offers no global hot keys: neither its portal nor an X server provides them.</source>
+        <translation>This desktop offers no global hot keys: neither its portal nor an X server provides them.</translation>
+    </message>
+    <message>
+        <location line="+54"/>
+        <source>%1 is already taken by another program.</source>
+        <translation>%1 is already taken by another program.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 cannot be used as a hot key.</source>
+        <translation>%1 cannot be used as a hot key.</translation>
+    </message>
 </context>
 <context>
     <name>mainform::TPasswordPrompt</name>
@@ -1378,6 +1416,24 @@
         <location line="+2"/>
         <source>Password</source>
         <translation>Password</translation>
+    </message>
+</context>
+<context>
+    <name>mainform::TPortalShortcuts</name>
+    <message>
+        <location filename="../src/app/main/PortalShortcuts.cpp" line="+79"/>
+        <source>The desktop refused the global shortcuts: %1</source>
+        <translation>The desktop refused the global shortcuts: %1</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>The desktop did not open a session for the global shortcuts.</source>
+        <translation>The desktop did not open a session for the global shortcuts.</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>The global shortcuts were not confirmed on the desktop.</source>
+        <translation>The global shortcuts were not confirmed on the desktop.</translation>
     </message>
 </context>
 <context>

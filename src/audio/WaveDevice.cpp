@@ -77,8 +77,10 @@ TWaveDeviceCaps TWaveDevice::DeviceCaps(uint32_t index) {
         return caps;
     }
     const auto devices = backend().Devices(direction);
-    if (index < devices.size())
+    if (index < devices.size()) {
         caps.Name = platform::Trim(devices[index].Name);
+        caps.Product = platform::Trim(devices[index].Product);
+    }
     return caps;
 }
 

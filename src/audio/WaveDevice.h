@@ -22,6 +22,7 @@ struct TWaveDeviceCaps {
     uint16_t ProductID = 0;
     uint32_t DriverVersion = 0;
     std::string Name;
+    std::string Product; // the card's USB product name, when known
 };
 
 using TNotifyEvent = std::function<void()>;

@@ -124,11 +124,13 @@ void TPhone::HandleNotice(TMainNotice notice, intptr_t parameter) {
             waveFileOut->Stop();
         if (audioPump)
             audioPump->AudioOpened(direction);
+        telephoneStreams(notice, direction);
         notify([&](TPhoneEvents& front) { front.SoundDeviceStateChanged(direction, true); });
         break;
     case TMainNotice::AudioClosed:
         if (audioPump)
             audioPump->AudioClosed(direction);
+        telephoneStreams(notice, direction);
         notify([&](TPhoneEvents& front) { front.SoundDeviceStateChanged(direction, false); });
         break;
     case TMainNotice::DriverMessages:
@@ -137,6 +139,7 @@ void TPhone::HandleNotice(TMainNotice notice, intptr_t parameter) {
     case TMainNotice::RingToneState:
         log(std::string("Ring tone device ") + (parameter == 1 ? "opened: " : "closed: ") +
             (waveFileOut ? waveFileOut->DeviceName() : std::string()));
+        telephoneRingTone(parameter == 1);
         notify([&](TPhoneEvents& front) { front.RingToneStateChanged(parameter == 1); });
         break;
     case TMainNotice::DriverError:

@@ -8,6 +8,7 @@
 
 #include "CallList.h"
 #include "Forwardings.h"
+#include "HIDAccess.h"
 #include "MainSettings.h"
 #include "PhoneEvents.h"
 
@@ -56,6 +57,9 @@ struct TPhoneSetup {
     std::string BaseName;        // the program's, the own number of a profile without one
     TPostToMain PostToMain;
     TLogLine Log; // may be empty: nothing is logged
+    // Tasks for the main thread (the USB telephone's reports); empty: no USB telephone is looked for.
+    devices::TPostTask PostTask = {};
+    std::string HidLibrary = {}; // a library with hidapi's functions (absolute path), else hidapi
 };
 
 class TPhone : private calls::ICallRows {
@@ -81,6 +85,9 @@ public:
     stores::TCallLog* CallLog() { return callLog.get(); }
     stores::TPhoneBook* PhoneBook() { return phoneBook.get(); }
     stores::TWebContacts* WebContacts() { return webContacts.get(); }
+    // The USB telephone access, made by CreateCalls when the setup gives PostTask; null otherwise.
+    // The phone handles its unplug and log lines; a front end sets the other events.
+    devices::THIDAccess* Telephone() { return telephone.get(); }
 
     // The call log, the phone book and the web contacts from their files, sorted as the settings say.
     void CreateStores();
@@ -271,6 +278,14 @@ private:
     void unwatchSoundDevices();
     void postVolume(calls::TAudioDirection which);
     void soundNotice(TMainNotice notice, calls::TAudioDirection which);
+    // The USB telephone of the chosen microphone (Phone_Telephone.cpp).
+    void createTelephone();
+    // The name a USB telephone on a device of this engine's kind carries: the card's product name,
+    // else the device's own name ("Default": the server's default device).
+    std::string telephoneName(calls::TAudioDirection which, std::string name);
+    void telephoneRingTone(bool opened);
+    void followMicrophone();
+    void telephoneStreams(TMainNotice notice, calls::TAudioDirection which);
     void webContactArrived(const std::string& familyName, const std::string& givenName,
                            const std::string& number, const std::string& numberText,
                            const std::vector<uint8_t>& picture);
@@ -301,6 +316,7 @@ private:
     std::unique_ptr<stores::TCallLog> callLog;
     std::unique_ptr<stores::TPhoneBook> phoneBook;
     std::unique_ptr<stores::TWebContacts> webContacts;
+    std::unique_ptr<devices::THIDAccess> telephone;
     // Last: the beep's thread ends before what it uses goes.
     std::atomic<bool> beeping{false};
     std::jthread beepThread;

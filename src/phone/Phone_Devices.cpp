@@ -69,6 +69,8 @@ void TPhone::ReselectDevice(calls::TAudioDirection which) {
     CW_ASSERT_THREAD(platform::MainThread);
     // The selection closes an open device and opens the new one: a call goes on there.
     engine(which).SelectDeviceByName(storedDeviceName(which));
+    if (which == calls::AudioInput)
+        followMicrophone();
     notify([&](TPhoneEvents& front) { front.SoundDevicesChanged(); });
     postVolume(which);
 }
@@ -144,6 +146,12 @@ void TPhone::soundNotice(TMainNotice notice, calls::TAudioDirection which) {
         device.Close();
         device.SelectDevice(audio::WAVE_MAPPER); // forget the binding to the device that went
         device.SelectDeviceByName(storedDeviceName(which));
+        if (which == calls::AudioInput && telephone) {
+            // The telephone is looked for anew: it may have been its own sound device that went.
+            telephone->ReleaseDevices();
+            followMicrophone();
+            telephone->DevicesChanged();
+        }
         if (wasOpen)
             ToggleDevice(which);
         notify([&](TPhoneEvents& front) { front.SoundDevicesChanged(); });

@@ -1,7 +1,6 @@
-// TPhone: the ring of a call that rings here: the front ends are told, the ring tone plays on the
-// default output device and, when asked, a beep; and playing a file into the calls or on the ring-tone
-// player.
-// Main thread, except the beep's own short-lived thread.
+// TPhone: the ring of a call that rings here: the front ends are told, the USB telephone rings or the
+// ring tone plays on the default output device and, when asked, a beep; and playing a file into the calls or
+// on the ring-tone player. Main thread, except the beep's own short-lived thread.
 #include "Phone.h"
 
 #include "TFWaveI.h"
@@ -20,8 +19,10 @@ namespace phone {
 
 void TPhone::ring(uint32_t handle, const std::string& callerText, int picture) {
     notify([&](TPhoneEvents& front) { front.CallRinging(handle, callerText, picture); });
-    // No telephone that could ring by itself: the ring tone always plays.
-    startRingTone();
+    // A USB telephone that rings itself spares the ring tone, unless the user wants both.
+    const bool telephoneRings = !settings.IgnoreHIDRing && telephone && telephone->StartRing();
+    if (!telephoneRings)
+        startRingTone();
 }
 
 void TPhone::startRingTone() {

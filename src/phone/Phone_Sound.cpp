@@ -38,6 +38,7 @@ void TPhone::CreateCalls() {
     ApplySoundDevices();
     audioPump->CreateBuffers();
     watchSoundDevices();
+    createTelephone();
 }
 
 void TPhone::ApplySoundDevices() {

@@ -58,6 +58,8 @@ void TPhone::Tick() {
     const bool immediateAnswer = autoAnswer && settings.AutoAnswerTimeout == 0;
     if (ringing != 0 && tickCount % ringRepeatTicks == 0 && !immediateAnswer)
         ring(ringing, ringText, ringPicture);
+    if (ringing == 0 && telephone)
+        telephone->StopRing();
     audioPump->Tick();
 }
 

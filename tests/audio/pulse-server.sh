@@ -36,7 +36,7 @@ load-module module-native-protocol-unix auth-anonymous=1 auth-cookie-enabled=0 s
 load-module module-null-sink sink_name=cw_speaker rate=48000 sink_properties=device.description=CW-Speaker
 load-module module-null-sink sink_name=cw_headset rate=48000 sink_properties=device.description=CW-Headset
 load-module module-sine-source source_name=cw_mic rate=48000 frequency=440
-update-source-proplist cw_mic device.description=CW-Microphone
+update-source-proplist cw_mic device.description=CW-Microphone device.product.name=CW-USB-Headset
 set-default-sink cw_speaker
 set-default-source cw_mic
 PA

@@ -27,6 +27,8 @@ protected:
     QTemporaryDir root;
     WizardDismisser wizardDismisser;
     std::string automationBus; // where windows publish the automation service; empty: the session bus
+    std::string hidLibrary;    // the HID library windows use in place of hidapi; empty: hidapi
+    std::string desktopBus;    // where windows look for the desktop portal; empty: the session bus
 
     std::string folder(const char* name) const {
         QDir().mkpath(root.filePath(name));
@@ -43,6 +45,8 @@ protected:
         startup.RuntimeFolder = folder("run");
         startup.XdgHomes = {folder("xdg-data"), folder("xdg-config")};
         startup.AutomationBusAddress = automationBus;
+        startup.HidLibrary = hidLibrary;
+        startup.DesktopBusAddress = desktopBus;
         return startup;
     }
 

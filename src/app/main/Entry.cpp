@@ -41,6 +41,8 @@ TStartup StartupOfThisProgram(const QStringList& params) {
     // folder holds, so only absolute ones count.
     if (const char* driver = std::getenv(DriverOverrideVariable); driver && *driver == '/')
         startup.DriverOverride = driver;
+    if (const char* hid = std::getenv(HidLibraryVariable); hid && *hid == '/')
+        startup.HidLibrary = hid;
     startup.XdgHomes = UserXdgHomes();
     return startup;
 }

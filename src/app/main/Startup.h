@@ -20,9 +20,11 @@ struct TStartup {
     std::string RuntimeNotice;        // why a runtime folder was passed over
     bool Portable = false;            // "App/AppInfo/" layout
     std::string DriverOverride;       // absolute driver path from the environment (developer switch)
+    std::string HidLibrary;           // absolute path of a library used in place of hidapi (the same)
     TXdgHomes XdgHomes;               // where call links are registered
     std::string SleepBusAddress;      // bus of logind's sleep signal; empty: the system bus
     std::string AutomationBusAddress; // bus of the automation service; empty: the session bus
+    std::string DesktopBusAddress;    // bus of the desktop portal (global shortcuts); empty: the session bus
 
     std::string MainSettingsPath() const { return DataFolder + BaseName + ".ini"; }
     std::string ProfileFilePath() const { return DataFolder + "korvex.ini"; }
@@ -32,6 +34,8 @@ struct TStartup {
 
 // Environment variable naming a driver library to try first (absolute paths only).
 inline constexpr const char* DriverOverrideVariable = "CALLWRIGHT_DRIVER";
+// Environment variable naming a library with hidapi's functions to use instead of hidapi.
+inline constexpr const char* HidLibraryVariable = "CALLWRIGHT_HIDAPI";
 
 // The values of the running program, from the platform layer and the environment.
 TStartup StartupOfThisProgram(const QStringList& params);

@@ -4,11 +4,13 @@
 #include "CallRows.h"
 #include "ConfigPages.h"
 #include "DebugLog.h"
+#include "HotkeyGrab.h"
 #include "InstanceChannel.h"
 #include "ListGridModel.h"
 #include "MainEvents.h"
 #include "Phone.h"
 #include "PhoneBook.h"
+#include "PortalShortcuts.h"
 #include "PowerWatch.h"
 #include "SoundAccess.h"
 #include "WaveFileOut.h"
@@ -39,7 +41,11 @@ TMainForm::TMainForm(TStartup startupValues, std::unique_ptr<app::TDebugLog> deb
                                       PostMainMessage(this, MessageType(int(notice)), parameter);
                                   },
                                   // The log is locked: the receive thread may append its traces directly.
-                                  [this](const std::string& line) { DebugLog->AddLogLine(line); }};
+                                  [this](const std::string& line) { DebugLog->AddLogLine(line); },
+                                  [this](std::function<void()> task) {
+                                      QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+                                  },
+                                  startup.HidLibrary};
     Phone = std::make_unique<phone::TPhone>(std::move(phoneSetup), Settings);
     Phone->Subscribe(this);
     initResources();

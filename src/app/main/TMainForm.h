@@ -29,6 +29,7 @@
 #include <vector>
 
 class QAbstractItemModel;
+class QDBusConnection;
 class QAction;
 class QActionGroup;
 class QLayout;
@@ -57,6 +58,10 @@ class TSoundSettings;
 struct TSoundChoice;
 } // namespace profiles::ui
 
+namespace devices {
+class THotkeyGrab;
+}
+
 namespace stores::ui {
 class TListGridModel;
 }
@@ -68,6 +73,8 @@ class PowerWatch;
 class TCallRows;
 class TDesktopAlert;
 class TExceptionDialog;
+class TFormLCD;
+class TPortalShortcuts;
 class TPasswordPrompt;
 class TStatisticsPage;
 class TPhoneSoundAccess;
@@ -340,6 +347,28 @@ private:
     void SoundDevicesChanged() override;
     void SoundDeviceStateChanged(int which, bool open) override;
     void EndDeviceTrouble();
+    // The USB telephone's keys and display (TMainForm_Telephone.cpp).
+    void ConnectTelephoneEvents();
+    void CreateDisplay();
+    void ShowCurrentCallOnDisplay();
+    void ShowNumberBoxOnDisplay();
+    // When a desktop alert shows a ringing call, that call becomes the current one.
+    void SelectAlertingCall();
+    void HIDAccessHookSwitch(bool offHook);
+    void HIDAccessKey(char key);
+    void HIDAccessWalk(int step); // -1 up, 1 down the number box's list
+    void HIDAccessLeftRight(bool left);
+    void HIDAccessMute();
+    void HIDAccessVolume(int step);
+    // The global hot keys (TMainForm_Hotkeys.cpp): grabbed or released as a pair. Returns why a
+    // combination could not be registered (empty when all went well); the debug page says it too.
+    QString SetHotkeys(bool enable);
+    QString grabHotkeys();
+    QString bindPortalShortcuts();
+    bool HotkeysOffered();
+    QDBusConnection desktopBus() const;
+    void WMHotkey(int id);
+    void mnuHotkeysClick();
     // The provider page (TMainForm_Provider.cpp): after the profile list loads and when a call is selected.
     void BuildProviderPage();
     void RefreshProviderPage();
@@ -390,7 +419,10 @@ private:
     stores::TItemStore forwardRows{2}; // the phone's forwarding rows as the page shows them
     std::unique_ptr<stores::ui::TListGridModel> forwardModel;
     QTreeView* lvForward = nullptr;
-    std::unique_ptr<TPhoneSoundAccess> soundAccess; // after the phone: its meter goes first
+    std::unique_ptr<devices::THotkeyGrab> hotkeys;     // while the hot keys are registered
+    std::unique_ptr<TPortalShortcuts> portalShortcuts; // the same on a Wayland desktop
+    TFormLCD* FormLCD = nullptr;                       // the telephone display's picture; owned by the window
+    std::unique_ptr<TPhoneSoundAccess> soundAccess;    // after the phone: its meter goes first
     profiles::ui::TSoundSettings* soundPage = nullptr;
     QWidget* myProvider = nullptr;
     QLabel* providerLink = nullptr;

@@ -34,6 +34,7 @@ bool isClick(QWidget* widget, QEvent* event) {
 void TMainForm::ConnectCommands() {
     connect(ui->btConnect, &QToolButton::clicked, this, &TMainForm::btConnectClick);
     connect(ui->mnuConnect, &QAction::triggered, this, &TMainForm::btConnectClick);
+    connect(ui->mnuHotkeys, &QAction::triggered, this, &TMainForm::mnuHotkeysClick);
     connect(ui->btDisconnect, &QToolButton::clicked, this, &TMainForm::btDisconnectClick);
     connect(ui->mnuDisconnect, &QAction::triggered, this, &TMainForm::btDisconnectClick);
     connect(ui->btRedial, &QToolButton::clicked, this, &TMainForm::btRedialClick);

@@ -3,6 +3,7 @@
 // services and driver errors. Main thread (the phone's notices come there).
 #include "TMainForm.h"
 
+#include "LCDForm.h"
 #include "PasswordPrompt.h"
 #include "Phone.h"
 #include "StatisticsPage.h"
@@ -81,6 +82,9 @@ void TMainForm::RegistrationChanged(const std::string& registration) {
     LED->setToolTip(hint);
     LED->setProperty("Status", status);
     LED->setProperty("OffColour", failureColour ? "red" : "green");
+    // The telephone's display shows the registration as the tray does.
+    if (FormLCD)
+        FormLCD->ShowIcon(QIcon(icon).pixmap(16, 16).toImage());
 }
 
 void TMainForm::MessageStatusChanged(const std::string& text) {

@@ -16,6 +16,8 @@ void TMainForm::CreateCallList() {
     Phone->CreateCalls();
     Phone->ReselectDevices(); // the volume bars and the sampling menu show the devices' state
     ConnectCallEvents();
+    ConnectTelephoneEvents();
+    CreateDisplay();
 }
 
 void TMainForm::StatusChanged(const std::string& text) {

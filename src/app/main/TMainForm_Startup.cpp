@@ -58,6 +58,8 @@ void TMainForm::runFirstActivation() {
     ApplyDisableFeatures();
     // Calls and the speech devices, before the device can report a call.
     CreateCallList();
+    if (const QString failure = Settings.UseHotkey ? SetHotkeys(true) : QString(); !failure.isEmpty())
+        SetStatusText(failure);
     // The call log and the phone book, before a call can end or be named.
     Phone->CreateStores();
     BuildCallLogPage();
@@ -142,6 +144,7 @@ void TMainForm::FormDestroy() {
     // Settings never loaded (closed before the first activation) must not overwrite the user's file.
     if (!firstActivation)
         SaveMainSettings();
+    SetHotkeys(false);
     CloseAll();
     StopAutomation();
     StopErrorReport();

@@ -6,6 +6,7 @@
 #include "CallList.h"
 #include "CallRows.h"
 #include "DesktopAlert.h"
+#include "LCDForm.h"
 #include "Phone.h"
 #include "StatisticsPage.h"
 #include "TFCapi20.h"
@@ -32,7 +33,10 @@ void TMainForm::TimerTimer() {
         ShowCurrentCallSecurity();
         // Follows the current call: another call selected, or the recorded call gone.
         ui->mnuCallRecord->setChecked(Phone->CurrentCallRecording());
+        ShowCurrentCallOnDisplay();
     }
+    if (FormLCD)
+        FormLCD->ShowTime();
     if (tickCount % neighbourAgeingTicks == 0)
         AgeNeighbours();
     ShowPendingLogLines();

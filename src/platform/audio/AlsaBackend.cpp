@@ -45,7 +45,7 @@ std::vector<DeviceInfo> AlsaBackendImpl::Devices(Direction direction) {
             shown = name.str();
         if (!seen.insert(shown).second)
             shown += " (" + name.str() + ")";
-        devices.push_back({shown, name.str()});
+        devices.push_back({shown, name.str(), {}}); // ALSA does not name the card's product
     }
     snd_device_name_free_hint(hints);
     return devices;

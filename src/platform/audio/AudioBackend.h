@@ -16,6 +16,9 @@ enum class Direction { Playback, Capture };
 struct DeviceInfo {
     std::string Name; // what the user sees and selects by
     std::string Id;   // what the back-end opens
+    // The USB product name of the device's card, when the back-end knows it (a USB telephone's HID
+    // side carries the same name).
+    std::string Product;
 };
 
 struct StreamFormat {

@@ -16,7 +16,9 @@ template <typename Info> void collectDevice(const Info* info, int eol, void* use
     auto* q = static_cast<DeviceQuery*>(user);
     if (eol == 0 && info) {
         q->rate = info->sample_spec.rate;
-        q->devices.push_back({info->description ? info->description : info->name, info->name});
+        const char* product = pa_proplist_gets(info->proplist, PA_PROP_DEVICE_PRODUCT_NAME);
+        q->devices.push_back(
+            {info->description ? info->description : info->name, info->name, product ? product : ""});
     }
     pa_threaded_mainloop_signal(q->backend->MainLoop(), 0);
 }
