@@ -156,6 +156,55 @@ bool AddMissingBranch(std::string& datagram) {
     return true;
 }
 
+bool RouteThroughStrictRouter(std::string& datagram) {
+    const std::size_t lineEnd = datagram.find("\r\n");
+    if (lineEnd == std::string::npos || datagram.starts_with("SIP/"))
+        return false;
+    const std::string_view text(datagram);
+    const std::size_t headEnd = std::min(text.find("\r\n\r\n"), text.size());
+    const std::string_view head = text.substr(0, headEnd);
+    const auto route = findHeader(head, "Route", "");
+    if (!route)
+        return false;
+    const std::string_view first = trimmed(firstValue(route->value));
+    const std::size_t open = first.find('<'), close = first.find('>');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+        return false;
+    const std::string strict(first.substr(open + 1, close - open - 1));
+    if (hasParameter(strict, "lr"))
+        return false;
+    // Request line: METHOD SP target SP SIP/2.0
+    const std::size_t targetStart = text.find(' ') + 1;
+    const std::size_t targetEnd = text.rfind(' ', lineEnd);
+    if (targetStart == 0 || targetEnd == std::string_view::npos || targetEnd <= targetStart)
+        return false;
+    const std::string target(text.substr(targetStart, targetEnd - targetStart));
+    // The last Route line, after which the remote target goes.
+    std::size_t lastRouteEnd = 0;
+    for (std::size_t at = text.find("\r\n"); at < headEnd;) {
+        const std::size_t next = std::min(text.find("\r\n", at + 2), headEnd);
+        const std::string_view line = text.substr(at + 2, next - at - 2);
+        const std::size_t colon = line.find(':');
+        if (colon != std::string_view::npos && equalsNoCase(trimmed(line.substr(0, colon)), "Route"))
+            lastRouteEnd = next;
+        at = next;
+    }
+    std::string result =
+        datagram.substr(0, lastRouteEnd) + "\r\nRoute: <" + target + ">" + datagram.substr(lastRouteEnd);
+    // Take the strict router out of the first Route line: the value and its comma, or the whole line.
+    const std::size_t lineStart = result.rfind("\r\n", route->valueStart) + 2;
+    const std::size_t lineStop = result.find("\r\n", route->valueStart);
+    const std::size_t valueEnd = route->valueStart + firstValue(route->value).size();
+    if (valueEnd < lineStop && result[valueEnd] == ',')
+        result.erase(route->valueStart, valueEnd + 1 - route->valueStart);
+    else
+        result.erase(lineStart, lineStop + 2 - lineStart);
+    const std::size_t newTargetEnd = result.rfind(' ', result.find("\r\n"));
+    result.replace(targetStart, newTargetEnd - targetStart, strict);
+    datagram = std::move(result);
+    return true;
+}
+
 bool KeepAnswerableChallenges(std::string& datagram) {
     if (!datagram.starts_with("SIP/2.0 401") && !datagram.starts_with("SIP/2.0 407"))
         return false;

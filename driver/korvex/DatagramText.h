@@ -13,6 +13,11 @@ bool AddMissingBranch(std::string& datagram);
 // Takes an added branch out of an outgoing message again, so the peer sees its Via as it sent it.
 bool RemoveAddedBranch(std::string& datagram);
 
+// A request whose route set starts with a strict router (a Route without ";lr", RFC 2543 proxies) must
+// name that router in its Request-URI and carry the remote target as its last Route instead; the stack
+// only knows loose routing. False when the request needs no change.
+bool RouteThroughStrictRouter(std::string& datagram);
+
 // Of the digest challenges in a 401/407, keeps the first one per realm that the stack can answer
 // (MD5, or no algorithm named) and takes out the others, which would make it give up on all of them
 // (a SHA-256 challenge before the MD5 one, say). Nothing changes when none can be answered.

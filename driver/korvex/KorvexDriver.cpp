@@ -31,9 +31,11 @@ bool TKorvexDriver::Open(std::string& error) {
 void TKorvexDriver::Release() {
     if (released.exchange(true))
         return;
-    stopWebSync();
+    // The engine first: a synchronisation request it still has queued could start a thread after ours
+    // was joined.
     if (engine)
         engine->Stop();
+    stopWebSync();
     queue.Release();
 }
 

@@ -67,7 +67,7 @@ bool TUdpIntake::received(struct sa*, struct mbuf* buffer, void*) {
 
 bool TUdpIntake::sending(int*, struct sa*, struct mbuf* buffer, void*) {
     std::string text = bufferText(buffer);
-    if (RemoveAddedBranch(text))
+    if (RemoveAddedBranch(text) || RouteThroughStrictRouter(text))
         replaceText(buffer, text);
     return false;
 }

@@ -1,7 +1,7 @@
 // What the driver does with the SIP transport's UDP datagrams before and after the stack: whole
 // datagrams up to 64 KB (the stack reads 8 KB and would parse the cut rest), a branch for the requests
-// of older peers (which the stack cannot parse without one) that their answers do not show, and only
-// the digest challenges the stack can answer.
+// of older peers (which the stack cannot parse without one) that their answers do not show, only the
+// digest challenges the stack can answer, and strict routing through older proxies.
 #pragma once
 
 #include <re.h>

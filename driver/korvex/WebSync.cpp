@@ -22,6 +22,8 @@ enum TSyncStatus : std::uint8_t {
 } // namespace
 
 void TKorvexDriver::startWebSync(const std::string& user, const std::string& password) {
+    if (released)
+        return; // a request the engine still ran while stopping
     stopWebSync();
     syncStopping = false;
     webSync = std::thread([this, user, password] { runWebSync(user, password); });

@@ -73,6 +73,37 @@ TEST(DatagramText, RemovesOnlyTheAddedBranch) {
     EXPECT_FALSE(RemoveAddedBranch(body)) << "the body is not touched";
 }
 
+TEST(DatagramText, StrictRouterGetsTheRequestUriAndTheTargetGoesLast) {
+    const auto bye = [](const std::string& uri, const std::string& routes) {
+        return "BYE " + uri + " SIP/2.0\r\nVia: SIP/2.0/UDP 10.0.0.1;branch=z9hG4bK1\r\n" + routes +
+               "From: <sip:a@b>;tag=1\r\nCall-ID: x\r\nCSeq: 2 BYE\r\nContent-Length: 0\r\n\r\n";
+    };
+    struct TCase {
+        const char* name;
+        std::string in, out;
+    };
+    const TCase cases[] = {
+        {"strict router alone", bye("sip:bob@10.0.0.9", "Route: <sip:proxy.example>\r\n"),
+         bye("sip:proxy.example", "Route: <sip:bob@10.0.0.9>\r\n")},
+        {"strict, then loose ones in one line",
+         bye("sip:bob@10.0.0.9", "Route: <sip:p1.example>, <sip:p2.example;lr>\r\n"),
+         bye("sip:p1.example", "Route: <sip:p2.example;lr>\r\nRoute: <sip:bob@10.0.0.9>\r\n")},
+        {"strict, then loose ones in lines",
+         bye("sip:bob@10.0.0.9", "Route: <sip:p1.example:5070>\r\nRoute: <sip:p2.example;lr>\r\n"),
+         bye("sip:p1.example:5070", "Route: <sip:p2.example;lr>\r\nRoute: <sip:bob@10.0.0.9>\r\n")},
+        {"loose router", bye("sip:bob@10.0.0.9", "Route: <sip:p.example;lr>\r\n"),
+         bye("sip:bob@10.0.0.9", "Route: <sip:p.example;lr>\r\n")},
+        {"no route", bye("sip:bob@10.0.0.9", ""), bye("sip:bob@10.0.0.9", "")},
+    };
+    for (const auto& [name, in, out] : cases) {
+        std::string text = in;
+        EXPECT_EQ(RouteThroughStrictRouter(text), in != out) << name;
+        EXPECT_EQ(text, out) << name;
+    }
+    std::string answer = "SIP/2.0 200 OK\r\nRoute: <sip:p.example>\r\n\r\n";
+    EXPECT_FALSE(RouteThroughStrictRouter(answer)) << "answers are never rerouted";
+}
+
 TEST(DatagramText, OnlyAnswerableChallengesAreKept) {
     const auto response = [](const std::string& code, const std::vector<std::string>& challenges) {
         std::string text =
