@@ -22,6 +22,7 @@ constexpr std::uint64_t TickMs = 20;
 constexpr unsigned TicksPerSecond = 1000 / TickMs;
 constexpr std::uint64_t ShutdownLimitMs = 1500;
 constexpr std::uint64_t RtpTimeoutMs = 30000;
+constexpr std::uint64_t NetworkCheckMs = 5000;
 constexpr std::size_t MaxCalls = 16;
 // The transferred party's call to the target failed, or the REFER was refused: the network's error.
 constexpr std::uint16_t TransferFailed = 0x3303;
@@ -142,7 +143,7 @@ int TSipEngine::setup(std::string& error) {
     if (ipv6Literal && !account.ipv6) {
         account.error = "the gateway is an IPv6 address, but IPv6 is off in the profile";
         sa_set_str(&localIp, "127.0.0.1", 0); // nothing is sent: the stack only needs an address to start
-    } else if (!LocalAddressTowards(gatewayHost, account.ipv6 ? AF_INET6 : AF_INET, localIp)) {
+    } else if (!localAddressNow(localIp)) {
         error = account.ipv6 ? "no local IPv6 address" : "no local network address";
         return EADDRNOTAVAIL;
     }
@@ -182,6 +183,10 @@ int TSipEngine::setup(std::string& error) {
         startNeighbours();
     if (err && error.empty())
         error = std::string("SIP stack: ") + std::strerror(err);
+    if (!err && account.error.empty())
+        tmr_start(
+            &networkTimer, NetworkCheckMs, [](void* arg) { static_cast<TSipEngine*>(arg)->watchNetwork(); },
+            this);
     return err;
 }
 
@@ -189,6 +194,7 @@ void TSipEngine::teardown() {
     tmr_cancel(&clock);
     tmr_cancel(&exitTimer);
     tmr_cancel(&registerTimer);
+    tmr_cancel(&networkTimer);
     calls.clear();
     forkCloser.reset();
     cancellers.clear();
@@ -341,6 +347,51 @@ int TSipEngine::addTransports(const struct sa& laddr) {
         return 0;
     }
     return sip_transp_add(sip, SIP_TRANSP_TLS, &laddr, tls->Context());
+}
+
+bool TSipEngine::localAddressNow(struct sa& address) const {
+    std::string host;
+    std::uint16_t port = 0;
+    SplitHostPort(account.gateway.empty() ? account.realm : account.gateway, host, port);
+    return LocalAddressTowards(host, account.ipv6 ? AF_INET6 : AF_INET, address);
+}
+
+void TSipEngine::watchNetwork() {
+    tmr_start(
+        &networkTimer, NetworkCheckMs, [](void* arg) { static_cast<TSipEngine*>(arg)->watchNetwork(); },
+        this);
+    struct sa now;
+    if (!localAddressNow(now)) {
+        if (!networkLost)
+            reportRegistration(TRegState::NotRegistered, "network unreachable");
+        networkLost = true;
+        return;
+    }
+    const bool changed = !sa_cmp(&now, &localIp, SA_ADDR);
+    if (!changed && !networkLost)
+        return;
+    networkLost = false;
+    if (changed) {
+        const enum sip_transp tp = account.transport == TTransport::Tls ? SIP_TRANSP_TLS : SIP_TRANSP_UDP;
+        struct sa old;
+        const std::uint16_t port = sip_transp_laddr(sip, &old, tp, nullptr) ? 0 : sa_port(&old);
+        localIp = now;
+        struct sa laddr = now;
+        sa_set_port(&laddr, port);
+        sip_transp_flush(sip);
+        if (const int err = addTransports(laddr)) {
+            reportRegistration(TRegState::NotRegistered,
+                               std::string("IP address changed: ") + std::strerror(err));
+            return;
+        }
+        intake = TUdpIntake();
+        struct sa udpLocal;
+        if (!sip_transp_laddr(sip, &udpLocal, SIP_TRANSP_UDP, nullptr))
+            intake.SendProbe(sip, udpLocal);
+        reportRegistration(TRegState::NotRegistered, "IP address changed");
+    }
+    if (listening && account.registerOn)
+        registerNow();
 }
 
 // ---- registration ----

@@ -123,6 +123,11 @@ private:
     void beginShutdown();
     void drainPosted();
     void registerNow();
+    // The address towards the gateway as the system would choose it now; false without a route.
+    bool localAddressNow(struct sa& address) const;
+    // Every few seconds: an address that went away or changed takes the transports and the
+    // registration with it; both are made anew on the address there is now.
+    void watchNetwork();
     // Registers anew after the wait a server asked for (Retry-After), without the stack's own retry.
     void registerAfter(std::uint32_t seconds);
     int startSubscriptions();
@@ -177,6 +182,8 @@ private:
     struct tmr clock {};
     struct tmr exitTimer {};
     struct tmr registerTimer {};
+    struct tmr networkTimer {};
+    bool networkLost = false;
     std::uint64_t nextTick = 0;
     unsigned tickCount = 0;
     struct sa localIp {};

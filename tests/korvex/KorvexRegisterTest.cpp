@@ -1,6 +1,8 @@
 // Registration against kamailio with digest authentication.
 #include "DriverTest.h"
 
+#include <sched.h>
+
 namespace korvextest {
 namespace {
 
@@ -110,6 +112,35 @@ TEST_F(KorvexRegister, RegistrarThatComesBackIsRegisteredWithAgain) {
     EXPECT_EQ(*lost, "no answer from 127.0.0.1 (again within 60 s)");
     registrar = startRegistrar();
     EXPECT_TRUE(WaitRegistration(2, std::chrono::seconds(90))) << registrar->Log();
+}
+
+// The machine's address changes under a registered driver: it says so and registers again from the
+// new address. In a network namespace of the test's own, whose loopback interface gets an address that
+// then moves; the REGISTERs reach nobody, which is all the test needs.
+TEST_F(KorvexRegister, AddressChangeRegistersAgainFromTheNewAddress) {
+    if (getuid() != 0)
+        GTEST_SKIP() << "a network namespace of its own needs root";
+    // This thread and the driver thread it starts live in the namespace; the rest of the process does not
+    // matter, as each test runs in a process of its own.
+    ASSERT_EQ(unshare(CLONE_NEWNET), 0);
+    const auto ip = [](const std::string& arguments) {
+        return std::system(("ip " + arguments + " >/dev/null 2>&1").c_str());
+    };
+    ASSERT_EQ(ip("link set lo up"), 0);
+    ASSERT_EQ(ip("addr add 10.77.0.1/24 dev lo"), 0);
+    auto profile = RegistrarProfile(5060);
+    profile.Gateway = "10.77.0.9:5060";
+    Open(profile);
+    ASSERT_TRUE(WaitRegistration(1));
+    ASSERT_EQ(ip("addr del 10.77.0.1/24 dev lo"), 0);
+    ASSERT_EQ(ip("addr add 10.77.0.2/24 dev lo"), 0);
+    std::optional<std::string> reason;
+    while ((reason = WaitRegistration(0, std::chrono::seconds(20))) && *reason != "IP address changed") {
+    }
+    ASSERT_TRUE(reason) << Trace();
+    ASSERT_TRUE(WaitRegistration(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_NE(Trace().find("Via: SIP/2.0/UDP 10.77.0.2:"), std::string::npos) << Trace();
 }
 
 TEST_F(KorvexRegister, TooShortPeriodFollowsMinExpires) {
