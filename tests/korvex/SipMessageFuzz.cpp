@@ -45,6 +45,7 @@ public:
     void SipTrace(bool, const std::string&) override {}
     void PresenceChanged(const std::string&, TPresence) override {}
     void MessagesWaiting(std::uint32_t, const std::string&) override {}
+    void NeighbourChanged(const TNeighbour&) override {}
 };
 
 int freeUdpPort() {

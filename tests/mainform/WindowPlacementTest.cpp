@@ -1,0 +1,117 @@
+// The real program started, closed and started again ten times under a window manager that frames its
+// windows (twm on an X server of the test's own): the window comes back where it was every time.
+#include "MainFormFixture.h"
+#include "Xvfb.h"
+
+#include "ProgramPath.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <fstream>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The program's window: mapped, named "Callwright...", anywhere below `window`; 0 when there is none.
+Window programWindow(Display* x, Window window, int depth = 0) {
+    char* name = nullptr;
+    if (XFetchName(x, window, &name) && name) {
+        const bool ours = std::string(name).rfind("Callwright", 0) == 0;
+        XFree(name);
+        XWindowAttributes attributes;
+        if (ours && XGetWindowAttributes(x, window, &attributes) && attributes.map_state == IsViewable)
+            return window;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (depth > 3 || !XQueryTree(x, window, &root, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i)
+        found = programWindow(x, children[i], depth + 1);
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// Where the window's inside is on the screen once the manager has framed it and it has kept still for a
+// second (the program has then seen its frame too); nullopt when that never happens.
+std::optional<std::pair<int, int>> settledPlace(Display* x) {
+    std::optional<std::pair<int, int>> last;
+    int still = 0;
+    for (int i = 0; i < 600 && still < 10; ++i) {
+        QTest::qWait(100);
+        const Window window = programWindow(x, DefaultRootWindow(x));
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        if (!window || !XQueryTree(x, window, &root, &parent, &children, &count))
+            continue;
+        if (children)
+            XFree(children);
+        int left = 0, top = 0;
+        Window child;
+        XTranslateCoordinates(x, window, root, 0, 0, &left, &top, &child);
+        const std::pair<int, int> place{left, top};
+        still = parent != root && last == place ? still + 1 : 0;
+        last = place;
+    }
+    return still >= 10 ? last : std::nullopt;
+}
+
+class WindowPlacementTest : public MainFormTest {};
+
+TEST_F(WindowPlacementTest, TenRestartsLeaveTheWindowWhereItWas) {
+    TXvfb xvfb;
+    ASSERT_FALSE(xvfb.name.empty()) << "Xvfb did not start";
+    // twm frames every window with a title bar; it places them where the program asks, and uses the one
+    // font every X server has.
+    const std::string rc = folder("twm") + "twmrc";
+    std::ofstream(rc) << "RandomPlacement\nUsePPosition \"on\"\n";
+    for (const char* font : {"TitleFont", "ResizeFont", "MenuFont", "IconFont", "IconManagerFont"})
+        std::ofstream(rc, std::ios::app) << font << " \"fixed\"\n";
+    const pid_t manager = fork();
+    if (manager == 0) {
+        setenv("DISPLAY", xvfb.name.c_str(), 1);
+        freopen("/dev/null", "w", stderr); // its complaints about missing character sets
+        execlp("twm", "twm", "-f", rc.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const std::string program = folder("bin") + "callwright";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(platform::ProgramFolder() + "callwright"),
+                            QString::fromStdString(program)));
+    WriteProfileFile();
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(folder("data") + "korvex.ini"),
+                            QString::fromStdString(folder("bin") + "korvex.ini")));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(folder("run")));
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(folder("xdg-config")));
+    environment.insert("XDG_DATA_HOME", QString::fromStdString(folder("xdg-data")));
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("DISPLAY", QString::fromStdString(xvfb.name));
+    Display* x = XOpenDisplay(xvfb.name.c_str());
+    ASSERT_NE(x, nullptr);
+
+    std::vector<std::pair<int, int>> places;
+    for (int run = 0; run < 10; ++run) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QString::fromStdString(program), {});
+        ASSERT_TRUE(process.waitForStarted(10000));
+        const auto place = settledPlace(x);
+        ASSERT_TRUE(place) << "run " << run << ": no framed window";
+        places.push_back(*place);
+        ::kill(pid_t(process.processId()), SIGTERM); // closes as a session end does, saving the settings
+        ASSERT_TRUE(process.waitForFinished(30000)) << "run " << run;
+    }
+    XCloseDisplay(x);
+    kill(manager, SIGTERM);
+    waitpid(manager, nullptr, 0);
+    for (std::size_t run = 1; run < places.size(); ++run)
+        EXPECT_EQ(places[run], places[0]) << "start " << run + 1 << " moved the window";
+}
+
+} // namespace
