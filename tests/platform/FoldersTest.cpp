@@ -34,6 +34,14 @@ struct FolderCase {
 
 const std::string kBase = BaseNameOf("a.b.exe");
 
+// A program folder (there) and a user folder (not yet there) in a fresh temporary folder.
+struct TLayout {
+    TempFolder root;
+    std::string program = root.Path() + "prog/";
+    std::string user = root.Path() + "config/" + kBase + "/";
+    TLayout() { fs::create_directories(program); }
+};
+
 void userSpecific(const std::string& program) {
     TempFolder::Write(program + "settings.ini", "[Location]\r\nUserSpecific=1\r\n");
 }
@@ -100,10 +108,9 @@ TEST(Folders, DataFolderDecision) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder root;
-        const std::string program = root.Path() + "prog/";
-        const std::string user = root.Path() + "config/" + kBase + "/";
-        fs::create_directories(program);
+        const TLayout layout;
+        const std::string& program = layout.program;
+        const std::string& user = layout.user;
         c.prepare(program, user);
         const bool userExisted = fs::exists(user);
 
@@ -162,10 +169,9 @@ TEST(Folders, UnreadableSwitchKeepsTheDataWithTheProfile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder root;
-        const std::string program = root.Path() + "prog/";
-        const std::string user = root.Path() + "config/" + kBase + "/";
-        fs::create_directories(program);
+        const TLayout layout;
+        const std::string& program = layout.program;
+        const std::string& user = layout.user;
         TempFolder::Write(program + "settings.ini", junk);
         if (c.profileInProgram)
             TempFolder::Write(program + "korvex.ini", "[Settings]\nfrom=program\n");
