@@ -8,10 +8,41 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <fstream>
 
 using namespace mainform;
+
+// A web page of the preset is shown on the page itself, in the web view made for it.
+TEST_F(MainFormTest, ProviderWebPageIsShownInThePage) {
+    QTcpServer site; // answers every request with the same small page
+    ASSERT_TRUE(site.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&site, &QTcpServer::newConnection, [&site] {
+        QTcpSocket* visitor = site.nextPendingConnection();
+        QObject::connect(visitor, &QTcpSocket::readyRead, visitor, [visitor] {
+            visitor->readAll();
+            visitor->write("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
+                           "<html><head><title>Your account</title></head><body>Balance</body></html>");
+            visitor->disconnectFromHost();
+        });
+    });
+    std::ofstream(folder("resources") + "provider.ini")
+        << "[Site]\nRegistrar=site.example\nURL=http://127.0.0.1:" << site.serverPort()
+        << "/me?u=[USERNAME]\n";
+    platform::IniFile profiles;
+    profiles.WriteString("Profile", "Profile", "Home");
+    profiles.WriteString("Home", "UserName", "alice");
+    profiles.WriteString("Home", "Gateway", "site.example");
+    ASSERT_TRUE(profiles.SaveAs(folder("data") + "korvex.ini"));
+    auto form = Start();
+    auto* web = form->findChild<QWidget*>("ProviderWeb");
+    ASSERT_NE(web, nullptr) << "the web view module was not loaded";
+    EXPECT_EQ(web->property("url").toUrl().toString(),
+              QString("http://127.0.0.1:%1/me?u=alice").arg(site.serverPort()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return web->property("title").toString() == "Your account"; }, 60000))
+        << web->property("title").toString().toStdString();
+}
 
 TEST_F(MainFormTest, ProviderPageFollowsThePresetOfTheProfilesServer) {
     QTcpServer closed; // a port nobody answers on once the probe is gone

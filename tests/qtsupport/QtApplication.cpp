@@ -14,6 +14,7 @@ public:
         static int argc = 1;
         static char name[] = "callwright_test";
         static char* argv[] = {name, nullptr};
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // as the program: its web view needs it
         app = std::make_unique<QApplication>(argc, argv);
     }
     void TearDown() override { app.reset(); }

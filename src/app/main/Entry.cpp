@@ -102,6 +102,8 @@ int RunProgram(int argc, char* argv[]) {
         return 0;
     }
 
+    // The web view's engine (loaded later, at the first page) shares the window's graphics contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TGuardedApplication app(argc, argv);
     QApplication::setApplicationName("Callwright");
     InstallFatalErrorReport(startup);

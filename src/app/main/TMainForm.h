@@ -427,6 +427,8 @@ private:
     QWidget* myProvider = nullptr;
     QLabel* providerLink = nullptr;
     profiles::ui::TMJPEG* providerPicture = nullptr;
+    QWidget* providerWeb = nullptr; // made at the first web page; stays null without the web view module
+    QWidget* ProviderWebView();
     // Indexed by direction: 0 speaker, 1 microphone.
     QSlider* volumeBars[2] = {nullptr, nullptr};
     QProgressBar* levelMeters[2] = {nullptr, nullptr};

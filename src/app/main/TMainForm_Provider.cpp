@@ -1,17 +1,19 @@
 // TMainForm: the provider page: the selected call's contact page, else the page the provider presets
-// name for the profile's server. A motion-JPEG address plays on the page; any other address is offered
-// to the desktop's browser (no browser engine lives in the program).
+// name for the profile's server. A motion-JPEG address plays on the page; any other address is shown
+// in the web view (a module loaded at the first page) and offered to the desktop's browser as well.
 #include "TMainForm.h"
 
 #include "ConfigPages.h"
 #include "MJPEG.h"
 #include "Phone.h"
 #include "ProfileFile.h"
+#include "ProgramPath.h"
 #include "ProviderPresets.h"
 #include "ui_TMainForm.h"
 
 #include <QDesktopServices>
 #include <QLabel>
+#include <QLibrary>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -40,6 +42,22 @@ void TMainForm::BuildProviderPage() {
     });
     connect(ConfigPages, &profiles::ui::TConfigPages::ProfileListLoaded, this,
             &TMainForm::RefreshProviderPage);
+}
+
+QWidget* TMainForm::ProviderWebView() {
+    if (providerWeb)
+        return providerWeb;
+    QLibrary module(QString::fromStdString(platform::ProgramFolder() + "libcallwright_webview.so"));
+    using TCreate = QWidget* (*)(QWidget*);
+    const auto create = reinterpret_cast<TCreate>(module.resolve("callwright_CreateWebView"));
+    if (!create) {
+        AddLogLine("Web pages open in the desktop's browser only: " + module.errorString());
+        return nullptr;
+    }
+    providerWeb = create(myProvider);
+    providerWeb->setObjectName("ProviderWeb");
+    static_cast<QVBoxLayout*>(myProvider->layout())->addWidget(providerWeb, 1);
+    return providerWeb;
 }
 
 void TMainForm::RefreshProviderPage() {
@@ -76,12 +94,16 @@ void TMainForm::RefreshProviderPage() {
         path.endsWith(".mjpg", Qt::CaseInsensitive) || path.endsWith(".mjpeg", Qt::CaseInsensitive);
     providerPicture->setVisible(stream);
     providerLink->setVisible(!stream);
+    if (providerWeb)
+        providerWeb->setVisible(!stream);
     if (stream) {
         providerPicture->SetURL(url);
         ui->Pages->setTabVisible(tab, providerPicture->Start());
         return;
     }
     providerPicture->Stop();
+    if (QWidget* web = ProviderWebView())
+        web->setProperty("url", QUrl(url));
     providerLink->setText(
         QString("<a href=\"%1\">%2</a>")
             .arg(url.toHtmlEscaped(), tr("Open %1 in your web browser").arg(caption.toHtmlEscaped())));
