@@ -5,6 +5,7 @@
 #include "ProviderIcons.h"
 #include "ProviderImage.h"
 
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 
@@ -49,6 +50,30 @@ TEST_F(ConfigPagesTest, BothBoxesListTheProfilesWithTheirProviderPictures) {
     EXPECT_NE(pictureOf(cbProfiles->itemIcon(2)), pictureOf(cbProfiles->itemIcon(1)));
     for (int index = 0; index <= ProviderImageLocal; ++index)
         EXPECT_FALSE(ui::ProviderIcon(index).pixmap(16, 16).isNull()) << index;
+}
+
+// "icon.jpg" of the user's replaces the common providers' picture, its corner colour see-through; a file
+// that is no picture leaves ours.
+TEST_F(ConfigPagesTest, UsersPictureStandsForTheCommonProviders) {
+    const QImage ours = pictureOf(ui::ProviderIcon(ProviderImageCommon));
+    QImage picture(32, 32, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int i = 8; i < 24; ++i)
+        for (int j = 8; j < 24; ++j)
+            picture.setPixel(i, j, qRgb(200, 0, 0));
+    const QString path = folder.path() + "/icon.jpg";
+    ASSERT_TRUE(picture.save(path, "JPG", 100));
+    ui::SetCommonProviderPicture(path);
+    const QImage shown = ui::ProviderIcon(ProviderImageCommon).pixmap(32, 32).toImage();
+    EXPECT_NE(pictureOf(ui::ProviderIcon(ProviderImageCommon)), ours);
+    EXPECT_EQ(qAlpha(shown.pixel(0, 31)), 0) << "the corner colour is see-through";
+    EXPECT_GT(qRed(shown.pixel(16, 16)), 150);
+    EXPECT_EQ(pictureOf(ui::ProviderIcon(ProviderImageLocal)),
+              pictureOf(QIcon(ui::ProviderIconPath(ProviderImageLocal))));
+
+    QFile(path).open(QIODevice::WriteOnly); // now empty: no picture
+    ui::SetCommonProviderPicture(path);
+    EXPECT_EQ(pictureOf(ui::ProviderIcon(ProviderImageCommon)), ours);
 }
 
 TEST_F(ConfigPagesTest, SwitchingFromTheStatusBoxReappliesAndCountsAUse) {

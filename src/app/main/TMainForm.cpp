@@ -12,6 +12,7 @@
 #include "PhoneBook.h"
 #include "PortalShortcuts.h"
 #include "PowerWatch.h"
+#include "ProviderIcons.h"
 #include "SoundAccess.h"
 #include "WaveFileOut.h"
 #include "ui_TMainForm.h"
@@ -140,6 +141,8 @@ void TMainForm::buildStatusBar() {
 void TMainForm::buildConfigPages() {
     auto* tabCodecs = new QWidget; // owned by PageConfig
     ui->PageConfig->insertTab(ui->PageConfig->indexOf(ui->TabCertificate), tabCodecs, tr("Codecs"));
+    // The user's own picture for the common providers, before any box shows one.
+    profiles::ui::SetCommonProviderPicture(QString::fromStdString(startup.DataFolder + "icon.jpg"));
     ConfigPages = new profiles::ui::TConfigPages(
         startup.ProfileFilePath(), startup.DataFolder,
         {ui->TabAccount, ui->TabServer, ui->TabNetwork, tabCodecs, ui->TabCertificate}, ui->TabConfig);

@@ -3,6 +3,10 @@
 
 #include "ProviderImage.h"
 
+#include <QBitmap>
+#include <QImage>
+#include <QPixmap>
+
 // Resources of a static library register only when asked to, outside any namespace.
 static void initProfileResources() {
     Q_INIT_RESOURCE(profilesui);
@@ -13,6 +17,11 @@ namespace {
 
 // The highest index the provider image rules give.
 constexpr int lastImageIndex = ProviderImageLocal;
+
+QIcon& commonPicture() {
+    static QIcon picture;
+    return picture;
+}
 
 } // namespace
 
@@ -29,7 +38,20 @@ QString ProviderIconPath(int imageIndex) {
 QIcon ProviderIcon(int imageIndex) {
     static const bool registered = (initProfileResources(), true);
     Q_UNUSED(registered);
+    if (imageIndex == ProviderImageCommon && !commonPicture().isNull())
+        return commonPicture();
     return QIcon(ProviderIconPath(imageIndex));
+}
+
+void SetCommonProviderPicture(const QString& path) {
+    const QImage image(path);
+    if (image.isNull()) {
+        commonPicture() = QIcon();
+        return;
+    }
+    QPixmap picture = QPixmap::fromImage(image);
+    picture.setMask(QBitmap::fromImage(image.createMaskFromColor(image.pixel(0, image.height() - 1))));
+    commonPicture() = QIcon(picture);
 }
 
 } // namespace profiles::ui

@@ -12,5 +12,8 @@ namespace profiles::ui {
 // generic provider picture for every named provider.
 QString ProviderIconPath(int imageIndex);
 QIcon ProviderIcon(int imageIndex);
+// A picture of the user's own ("icon.jpg" in the data folder) for the common-provider index; its
+// bottom-left pixel's colour is see-through. A file that is missing or no picture leaves ours.
+void SetCommonProviderPicture(const QString& path);
 
 } // namespace profiles::ui
