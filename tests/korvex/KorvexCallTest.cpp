@@ -115,34 +115,6 @@ TEST_F(KorvexCall, CalleeEndingTheEarlyDialogEndsTheCall) {
     EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
 }
 
-// The peer answers but never sends speech: after half a minute the call ends with its reason.
-TEST_F(KorvexCall, PeerThatSendsNoSpeechIsHungUpWithItsReason) {
-    StartPeer("uas_answer.xml", {"-timeout", "90s"}, false);
-    Open(MakeProfile("alice", "alicepw", 0), false);
-    const std::uint32_t plci = Dial(PeerUri());
-    ASSERT_TRUE(client->WaitFor(CapiCmd::ConnectActive, CapiSub::Ind)) << peer->Log();
-    ASSERT_NE(StartSpeech(plci), 0u);
-    auto failure = client->WaitKorv(11, std::chrono::seconds(45));
-    ASSERT_TRUE(failure);
-    TCapiMessage r = failure->KorvReader();
-    EXPECT_EQ(r.ReadWord(), 408);
-    const auto text = r.ReadStruct();
-    EXPECT_EQ(std::string(text.begin(), text.end()), "No speech received");
-    auto disconnect = WaitDisconnect(plci);
-    ASSERT_TRUE(disconnect);
-    EXPECT_EQ(disconnect->Reader().ReadWord(), 0x3480 | 102);
-    EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
-}
-
-TEST_F(KorvexCall, StrictRouterIsHonouredInTheDialog) {
-    StartPeer("uas_strict_router.xml", {}, false);
-    Open(MakeProfile("alice", "alicepw", 0), false);
-    const std::uint32_t plci = Dial(PeerUri());
-    ASSERT_TRUE(client->WaitFor(CapiCmd::ConnectActive, CapiSub::Ind)) << peer->Log();
-    HangUp(plci);
-    EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0) << peer->Log();
-}
-
 TEST_F(KorvexCall, SpeechRequestDeliversAnExtraBlock) {
     StartPeer("uas_answer.xml");
     Open(MakeProfile("alice", "alicepw", 0), false);

@@ -99,6 +99,15 @@ protected:
     bool WaitForRows(const QStringList& captions, int ms = 5000) {
         return QTest::qWaitFor([&] { return Captions() == captions; }, ms);
     }
+    // Waits until the first call's row reads `state` (the driver's indications arrive on their own thread).
+    bool WaitForState(const QString& state, int ms = 15000) {
+        return QTest::qWaitFor(
+            [&] {
+                return lvCalls->topLevelItemCount() > 0 &&
+                       lvCalls->topLevelItem(0)->text(mainform::TCallRows::ColumnState) == state;
+            },
+            ms);
+    }
     // The alert showing for a call, if any.
     mainform::TDesktopAlert* ShownAlert() const {
         for (auto* alert : form->findChildren<mainform::TDesktopAlert*>())

@@ -59,7 +59,8 @@ TEST_F(HotkeyTest, StoredCombinationsAnswerTheRingingCallAndHangUpTheConnectedOn
     ASSERT_TRUE(QTest::qWaitFor([&] { return Responses(0x101) == std::vector<int>{0}; }, 5000));
     Active(0x101);
     B3Active(0x10101);
-    PressAlt(XK_Next); // Alt+Page Down: disconnect
+    ASSERT_TRUE(WaitForState("connected")); // a hang-up before the window knows the call is up does nothing
+    PressAlt(XK_Next);                      // Alt+Page Down: disconnect
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return !Puts(0x84, 0x80).empty() || !Puts(0x04, 0x80).empty(); }, 5000));
 }

@@ -110,6 +110,7 @@ TEST_F(PortalShortcutsTest, BoundShortcutsAnswerAndHangUp) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return Responses(0x101) == std::vector<int>{0}; }, 15000));
     Active(0x101);
     B3Active(0x10101);
+    ASSERT_TRUE(WaitForState("connected")); // a hang-up before the window knows the call is up does nothing
     portal.Activate("hook-on");
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return !Puts(0x84, 0x80).empty() || !Puts(0x04, 0x80).empty(); }, 15000));
