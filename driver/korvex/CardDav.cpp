@@ -1,8 +1,9 @@
 // CardDAV: the REPORT over libcurl, and reading the multistatus answer and its vCards.
 #include "CardDav.h"
 
+#include "LateLibrary.h"
+
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -219,23 +220,14 @@ struct TCurl {
     }
 
 private:
-    template <typename F> static void find(void* library, const char* name, F& to) {
-        to = reinterpret_cast<F>(dlsym(library, name));
-    }
     static TCurl load() {
         TCurl c;
-        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            return c;
-        find(library, "curl_easy_cleanup", c.cleanup);
-        find(library, "curl_easy_setopt", c.setopt);
-        find(library, "curl_easy_perform", c.perform);
-        find(library, "curl_easy_getinfo", c.getinfo);
-        find(library, "curl_easy_strerror", c.strerror);
-        find(library, "curl_slist_append", c.append);
-        find(library, "curl_slist_free_all", c.freeAll);
-        if (c.cleanup && c.setopt && c.perform && c.getinfo && c.strerror && c.append && c.freeAll)
-            find(library, "curl_easy_init", c.init);
+        static const platform::TLateLibrary library("libcurl.so.4");
+        if (library.Find("curl_easy_cleanup", c.cleanup) && library.Find("curl_easy_setopt", c.setopt) &&
+            library.Find("curl_easy_perform", c.perform) && library.Find("curl_easy_getinfo", c.getinfo) &&
+            library.Find("curl_easy_strerror", c.strerror) && library.Find("curl_slist_append", c.append) &&
+            library.Find("curl_slist_free_all", c.freeAll))
+            library.Find("curl_easy_init", c.init);
         return c;
     }
 };
