@@ -7,7 +7,9 @@
 
 namespace korvex {
 namespace {
-constexpr std::uint32_t frameMs = 10;
+// The program hands over 20 ms blocks: frames of that length add no delay, and the adaptive filter's
+// work per second halves against 10 ms frames (its cost per frame grows with frame and tail alike).
+constexpr std::uint32_t frameMs = 20;
 } // namespace
 
 TEchoCanceller::TEchoCanceller(const TVoiceSettings& settings, std::uint32_t sampleRate)

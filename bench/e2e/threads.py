@@ -1,0 +1,95 @@
+#!/usr/bin/python3
+"""Where a call's CPU goes: each thread's CPU and wake-ups per second in a call, both phones talking.
+
+    bench/e2e/threads.py [--build build/default] [--seconds 20] [--phone callwright|baresip]
+
+Phone A (callwright, or baresip for comparison) answers a call from baresip (bob) on 127.0.0.1; a tone
+is played into both mouths. For each of A's threads: user and system CPU in ms per second and its
+voluntary and involuntary context switches per second (/proc/<pid>/task/*/{stat,status}), then the
+whole process's CPU seconds per call minute, as bench.py counts them.
+"""
+import argparse
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bench import tone  # noqa: E402
+from peers import (Baresip, Callwright, Processes, bench_session, cpu_seconds, program_in,  # noqa: E402
+                   registered_bob, wait_for)
+
+
+def thread_counters(pid):
+    """{tid: (name, user ticks, system ticks, voluntary switches, involuntary switches)}."""
+    counters = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/stat") as f:
+                head, tail = f.read().rsplit(")", 1)
+            fields = tail.split()
+            switches = {}
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                for line in f:
+                    if "ctxt_switches" in line:
+                        key, value = line.split(":")
+                        switches[key] = int(value)
+        except FileNotFoundError:
+            continue  # the thread ended in between
+        counters[tid] = (head.split("(", 1)[1], int(fields[11]), int(fields[12]),
+                         switches.get("voluntary_ctxt_switches", 0), switches.get("nonvoluntary_ctxt_switches", 0))
+    return counters
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--build", default="build/default")
+    parser.add_argument("--seconds", type=float, default=20)
+    parser.add_argument("--phone", choices=("callwright", "baresip"), default="callwright")
+    args = parser.parse_args()
+    program = program_in(args.build)
+    tick_ms = 1000 / os.sysconf("SC_CLK_TCK")
+
+    with bench_session("cw-e2e-threads-", False) as (work, stage, processes):
+        bob = registered_bob(processes, stage, os.path.join(work, "bob"))
+        if args.phone == "callwright":
+            user = "alice"
+            a = Callwright(processes, stage, program, os.path.join(work, user), user, "alicepw", "a_mic", "a_ear")
+        else:
+            user = "carol"
+            a = Baresip(processes, stage, os.path.join(work, user), user, "carolpw", "a_mic", "a_ear")
+        if not wait_for(lambda: stage.reachable(user), 30, 0.005):
+            sys.exit(f"{args.phone} did not register")
+        bob.command("dial", stage.uri(user))
+        if not bob.wait_count("CALL_ESTABLISHED", 1):
+            sys.exit("the call was not answered")
+        talk = os.path.join(work, "talk.wav")
+        tone(talk, args.seconds + 3, 440)
+        players = [subprocess.Popen(["paplay", f"--device={mouth}", talk], env=stage.env)
+                   for mouth in ("a_mouth", "b_mouth")]
+        time.sleep(1.0)
+        pid = a.process.pid
+        before, cpu0 = thread_counters(pid), cpu_seconds(pid)
+        time.sleep(args.seconds)
+        after, cpu1 = thread_counters(pid), cpu_seconds(pid)
+        for p in players:
+            Processes.stop(p)
+        bob.command("hangup")
+
+    s = args.seconds
+    print(f"{'thread':<18}{'user ms/s':>10}{'sys ms/s':>10}{'vol/s':>8}{'invol/s':>8}")
+    rows = []
+    for tid, (name, user, system, vol, invol) in after.items():
+        b = before.get(tid, (name, 0, 0, 0, 0))
+        rows.append((name, (user - b[1]) * tick_ms / s, (system - b[2]) * tick_ms / s, (vol - b[3]) / s,
+                     (invol - b[4]) / s))
+    for name, user, system, vol, invol in sorted(rows, key=lambda r: -(r[1] + r[2] + r[3] / 100)):
+        print(f"{name:<18}{user:>10.1f}{system:>10.1f}{vol:>8.0f}{invol:>8.0f}")
+    total = [sum(r[i] for r in rows) for i in range(1, 5)]
+    print(f"{'all':<18}{total[0]:>10.1f}{total[1]:>10.1f}{total[2]:>8.0f}{total[3]:>8.0f}")
+    print(f"CPU s per call minute: {(cpu1 - cpu0) * 60 / s:.2f} ({args.phone}; load average "
+          f"{os.getloadavg()[0]:.2f})")
+
+
+if __name__ == "__main__":
+    main()
