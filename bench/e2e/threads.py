@@ -4,9 +4,10 @@
     bench/e2e/threads.py [--build build/default] [--seconds 20] [--phone callwright|baresip]
 
 Phone A (callwright, or baresip for comparison) answers a call from baresip (bob) on 127.0.0.1; a tone
-is played into both mouths. For each of A's threads: user and system CPU in ms per second and its
-voluntary and involuntary context switches per second (/proc/<pid>/task/*/{stat,status}), then the
-whole process's CPU seconds per call minute, as bench.py counts them.
+is played into both mouths. For each of A's threads: CPU in ms per second (to the nanosecond, from
+/proc/<pid>/task/*/schedstat), the kernel's share of it (clock ticks, from stat) and its voluntary and
+involuntary context switches per second (status), then the whole process's CPU seconds per call
+minute, as bench.py counts them.
 """
 import argparse
 import os
@@ -21,10 +22,12 @@ from peers import (Baresip, Callwright, Processes, bench_session, cpu_seconds, p
 
 
 def thread_counters(pid):
-    """{tid: (name, user ticks, system ticks, voluntary switches, involuntary switches)}."""
+    """{tid: (name, CPU ns, user ticks, system ticks, voluntary switches, involuntary switches)}."""
     counters = {}
     for tid in os.listdir(f"/proc/{pid}/task"):
         try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                cpu_ns = int(f.read().split()[0])
             with open(f"/proc/{pid}/task/{tid}/stat") as f:
                 head, tail = f.read().rsplit(")", 1)
             fields = tail.split()
@@ -36,7 +39,7 @@ def thread_counters(pid):
                         switches[key] = int(value)
         except FileNotFoundError:
             continue  # the thread ended in between
-        counters[tid] = (head.split("(", 1)[1], int(fields[11]), int(fields[12]),
+        counters[tid] = (head.split("(", 1)[1], cpu_ns, int(fields[11]), int(fields[12]),
                          switches.get("voluntary_ctxt_switches", 0), switches.get("nonvoluntary_ctxt_switches", 0))
     return counters
 
@@ -77,16 +80,18 @@ def main():
         bob.command("hangup")
 
     s = args.seconds
-    print(f"{'thread':<18}{'user ms/s':>10}{'sys ms/s':>10}{'vol/s':>8}{'invol/s':>8}")
+    print(f"{'thread':<18}{'CPU ms/s':>10}{'sys %':>7}{'vol/s':>8}{'invol/s':>8}")
     rows = []
-    for tid, (name, user, system, vol, invol) in after.items():
-        b = before.get(tid, (name, 0, 0, 0, 0))
-        rows.append((name, (user - b[1]) * tick_ms / s, (system - b[2]) * tick_ms / s, (vol - b[3]) / s,
-                     (invol - b[4]) / s))
-    for name, user, system, vol, invol in sorted(rows, key=lambda r: -(r[1] + r[2] + r[3] / 100)):
-        print(f"{name:<18}{user:>10.1f}{system:>10.1f}{vol:>8.0f}{invol:>8.0f}")
-    total = [sum(r[i] for r in rows) for i in range(1, 5)]
-    print(f"{'all':<18}{total[0]:>10.1f}{total[1]:>10.1f}{total[2]:>8.0f}{total[3]:>8.0f}")
+    for tid, (name, cpu, user, system, vol, invol) in after.items():
+        b = before.get(tid, (name, 0, 0, 0, 0, 0))
+        ticks = user - b[2] + system - b[3]
+        rows.append((name, (cpu - b[1]) / 1e6 / s, 100 * (system - b[3]) / ticks if ticks else 0.0,
+                     (vol - b[4]) / s, (invol - b[5]) / s))
+    rows.sort(key=lambda r: -r[1])
+    for name, cpu, system, vol, invol in rows:
+        print(f"{name:<18}{cpu:>10.2f}{system:>7.0f}{vol:>8.0f}{invol:>8.0f}")
+    print(f"{'all':<18}{sum(r[1] for r in rows):>10.2f}{'':>7}{sum(r[3] for r in rows):>8.0f}"
+          f"{sum(r[4] for r in rows):>8.0f}")
     print(f"CPU s per call minute: {(cpu1 - cpu0) * 60 / s:.2f} ({args.phone}; load average "
           f"{os.getloadavg()[0]:.2f})")
 
