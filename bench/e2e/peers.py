@@ -146,6 +146,8 @@ class Baresip:
                     f"ausrc_srate {rate}\nauplay_srate {rate}\nausrc_channels 1\nauplay_channels 1\n"
                     f"audio_buffer 20-160\nrtp_ports {rtp}-{rtp + 40}\n"
                     "module_path /usr/lib/baresip/modules\nmodule g711.so\nmodule g722.so\nmodule alsa.so\n"
+                    # Opus only where it is used: each module adds to baresip's memory figures.
+                    + ("module opus.so\n" if codec == "opus" else "") +
                     "module_tmp uuid.so\nmodule_tmp account.so\nmodule_app menu.so\nmodule_app ctrl_tcp.so\n"
                     f"ctrl_tcp_listen 127.0.0.1:{self.control_port}\n")
         with open(os.path.join(folder, "accounts"), "w") as f:

@@ -62,20 +62,10 @@ struct TSpandspG722 {
     decltype(&g722_decode) decode = nullptr;
     decltype(&g722_decode_free) decodeFree = nullptr;
 
-    static const TSpandspG722* Get() {
-        static const TSpandspG722 g722 = load();
-        return g722.encodeInit ? &g722 : nullptr;
-    }
-
-private:
-    static TSpandspG722 load() {
-        TSpandspG722 f;
-        static const platform::TLateLibrary library("libspandsp.so.2");
-        if (library.Find("g722_encode", f.encode) && library.Find("g722_encode_free", f.encodeFree) &&
-            library.Find("g722_decode_init", f.decodeInit) && library.Find("g722_decode", f.decode) &&
-            library.Find("g722_decode_free", f.decodeFree))
-            library.Find("g722_encode_init", f.encodeInit);
-        return f;
+    bool Load(const platform::TLateLibrary& library) {
+        return library.Find("g722_encode_init", encodeInit) && library.Find("g722_encode", encode) &&
+               library.Find("g722_encode_free", encodeFree) && library.Find("g722_decode_init", decodeInit) &&
+               library.Find("g722_decode", decode) && library.Find("g722_decode_free", decodeFree);
     }
 };
 
@@ -199,7 +189,7 @@ std::unique_ptr<TAudioCodec> CreateCodec(int id) {
     case CodecPcma:
         return std::make_unique<TG711>(*info, true);
     case CodecG722: {
-        const TSpandspG722* spandsp = TSpandspG722::Get();
+        const auto* spandsp = platform::LateFunctions<TSpandspG722>("libspandsp.so.2");
         return spandsp ? std::make_unique<TG722>(*info, *spandsp) : nullptr;
     }
     case CodecOpus:

@@ -214,21 +214,11 @@ struct TCurl {
     decltype(&curl_slist_append) append = nullptr;
     decltype(&curl_slist_free_all) freeAll = nullptr;
 
-    static const TCurl* Get() {
-        static const TCurl curl = load();
-        return curl.init ? &curl : nullptr;
-    }
-
-private:
-    static TCurl load() {
-        TCurl c;
-        static const platform::TLateLibrary library("libcurl.so.4");
-        if (library.Find("curl_easy_cleanup", c.cleanup) && library.Find("curl_easy_setopt", c.setopt) &&
-            library.Find("curl_easy_perform", c.perform) && library.Find("curl_easy_getinfo", c.getinfo) &&
-            library.Find("curl_easy_strerror", c.strerror) && library.Find("curl_slist_append", c.append) &&
-            library.Find("curl_slist_free_all", c.freeAll))
-            library.Find("curl_easy_init", c.init);
-        return c;
+    bool Load(const platform::TLateLibrary& library) {
+        return library.Find("curl_easy_init", init) && library.Find("curl_easy_cleanup", cleanup) &&
+               library.Find("curl_easy_setopt", setopt) && library.Find("curl_easy_perform", perform) &&
+               library.Find("curl_easy_getinfo", getinfo) && library.Find("curl_easy_strerror", strerror) &&
+               library.Find("curl_slist_append", append) && library.Find("curl_slist_free_all", freeAll);
     }
 };
 
@@ -315,7 +305,7 @@ std::vector<std::string> AddressDataOf(std::string_view multistatus) {
 TFetchResult FetchAddressBook(const std::string& url, const std::string& user, const std::string& password,
                               const std::atomic<bool>& stop) {
     TFetchResult result;
-    const TCurl* http = TCurl::Get();
+    const TCurl* http = platform::LateFunctions<TCurl>("libcurl.so.4");
     if (!http) {
         result.error = "no HTTP client (libcurl.so.4)";
         return result;

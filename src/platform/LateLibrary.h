@@ -3,6 +3,8 @@
 // start, used or not; the rarely used ones (with the libraries they bring) are opened this way.
 #pragma once
 
+#include <optional>
+
 namespace platform {
 
 class TLateLibrary {
@@ -20,5 +22,16 @@ private:
     void* symbol(const char* name) const;
     void* handle;
 };
+
+// A table of functions of the library `soname`, filled once at the first call by `Table::Load(library)`,
+// which says whether it found them all. Null when the library or one of the functions is missing.
+template <typename Table> const Table* LateFunctions(const char* soname) {
+    static const std::optional<Table> table = [soname]() -> std::optional<Table> {
+        static const TLateLibrary library(soname);
+        Table functions;
+        return functions.Load(library) ? std::optional<Table>(functions) : std::nullopt;
+    }();
+    return table ? &*table : nullptr;
+}
 
 } // namespace platform
