@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Where the registered, idle program's resident memory lies: its smaps summed by file, largest first.
 
-    bench/e2e/memory.py [--build build/default] [--top 30] [--hold 0]
+    bench/e2e/memory.py [--build build/default] [--top 30] [--hold 0] [--platform offscreen]
 
 The program runs as in bench.py (offscreen platform, a registrar and sound server of its own); the
 figures are taken two seconds after it registered. --hold keeps it running that many seconds more, with
-its pid printed, for strace or heaptrack to attach to.
+its pid printed, for strace or heaptrack to attach to. `--platform xcb` shows the program on the X
+server that DISPLAY names (Xvfb), as a desktop runs it.
 """
 import argparse
 import collections
@@ -38,11 +39,12 @@ def main():
     parser.add_argument("--build", default="build/default")
     parser.add_argument("--top", type=int, default=30)
     parser.add_argument("--hold", type=float, default=0)
+    parser.add_argument("--platform", default="offscreen", help="Qt platform plugin: offscreen or xcb")
     args = parser.parse_args()
     program = program_in(args.build)
     with bench_session("cw-e2e-memory-", False) as (work, stage, processes):
         a = Callwright(processes, stage, program, os.path.join(work, "alice"), "alice", "alicepw", "a_mic",
-                       "a_ear")
+                       "a_ear", platform=args.platform)
         if not wait_for(lambda: stage.reachable("alice"), 30, 0.005):
             sys.exit("the program did not register")
         time.sleep(2)

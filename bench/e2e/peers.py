@@ -214,9 +214,11 @@ class Baresip:
 
 class Callwright:
     """A copy of the program in a folder of its own (program and data folder), registered as `user`,
-    answering at once, microphone and speaker on the given sinks, the real SIP driver beside it."""
+    answering at once, microphone and speaker on the given sinks, the real SIP driver beside it; on Qt's
+    offscreen platform unless `platform` names another (xcb with DISPLAY set)."""
 
-    def __init__(self, processes, stage, program, folder, user, password, mic, ear, codecs="8,0"):
+    def __init__(self, processes, stage, program, folder, user, password, mic, ear, codecs="8,0",
+                 platform="offscreen"):
         os.makedirs(os.path.join(folder, "run"), mode=0o700, exist_ok=True)
         shutil.copy2(program, folder)
         for name in os.listdir(os.path.dirname(program)):
@@ -236,7 +238,7 @@ class Callwright:
             f.write(f"[Profile]\nProfile=Bench\n[Bench]\nUserName={user}\nPassword={password}\n"
                     f"Gateway=127.0.0.1:{stage.port}\nRealm=127.0.0.1:{stage.port}\nRegister=1\n"
                     f"RegisterPeriod=300\nLocalPort={free_port()}\nCodecs={codecs}\n")
-        env = dict(stage.env, QT_QPA_PLATFORM="offscreen", LC_ALL="C.UTF-8",
+        env = dict(stage.env, QT_QPA_PLATFORM=platform, LC_ALL="C.UTF-8",
                    XDG_RUNTIME_DIR=os.path.join(folder, "run"), XDG_CONFIG_HOME=os.path.join(folder, "config"))
         self.started = time.monotonic()
         self.process = processes.start([os.path.join(folder, os.path.basename(program))],
