@@ -7,8 +7,9 @@
 
 namespace korvex {
 namespace {
-// The program hands over 20 ms blocks: frames of that length add no delay, and the adaptive filter's
-// work per second halves against 10 ms frames (its cost per frame grows with frame and tail alike).
+// The adaptive filter's work per second halves against 10 ms frames (its cost per frame grows with
+// frame and tail alike); the speech, in blocks as the sound server delivers them, is held back up to
+// 10 ms longer, well inside the round trip's budget.
 constexpr std::uint32_t frameMs = 20;
 } // namespace
 
