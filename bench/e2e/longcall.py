@@ -17,8 +17,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from bench import one_way_delays, tone  # noqa: E402
-from peers import (Baresip, Callwright, Processes, bench_session, program_in, registered_bob,  # noqa: E402
-                   wait_for)
+from peers import (bench_session, program_in, registered_bob,  # noqa: E402
+                   registered_phone_a)
 
 
 def median_or_none(values):
@@ -36,14 +36,7 @@ def main():
 
     with bench_session("cw-e2e-longcall-", False) as (work, stage, processes):
         bob = registered_bob(processes, stage, os.path.join(work, "bob"))
-        if args.phone == "callwright":
-            user = "alice"
-            Callwright(processes, stage, program, os.path.join(work, user), user, "alicepw", "a_mic", "a_ear")
-        else:
-            user = "carol"
-            Baresip(processes, stage, os.path.join(work, user), user, "carolpw", "a_mic", "a_ear")
-        if not wait_for(lambda: stage.reachable(user), 30, 0.005):
-            sys.exit(f"{args.phone} did not register")
+        user, _ = registered_phone_a(processes, stage, program, work, args.phone)
         bob.command("dial", stage.uri(user))
         if not bob.wait_count("CALL_ESTABLISHED", 1):
             sys.exit("the call was not answered")

@@ -289,6 +289,20 @@ def bench_session(prefix, keep):
             shutil.rmtree(work, ignore_errors=True)
 
 
+def registered_phone_a(processes, stage, program, work, phone):
+    """Phone A for a call with bob, once registered: callwright as alice or baresip as carol, on the A
+    sinks. Returns (user, phone); the run ends when it never registers."""
+    if phone == "callwright":
+        user = "alice"
+        a = Callwright(processes, stage, program, os.path.join(work, user), user, "alicepw", "a_mic", "a_ear")
+    else:
+        user = "carol"
+        a = Baresip(processes, stage, os.path.join(work, user), user, "carolpw", "a_mic", "a_ear")
+    if not wait_for(lambda: stage.reachable(user), 30, 0.005):
+        sys.exit(f"{phone} did not register")
+    return user, a
+
+
 def registered_bob(processes, stage, folder, **options):
     """baresip as "bob", once the registrar has it; the run ends when it never registers."""
     bob = Baresip(processes, stage, folder, "bob", "bobpw", "b_mic", "b_ear", **options)

@@ -17,8 +17,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from bench import tone  # noqa: E402
-from peers import (Baresip, Callwright, Processes, bench_session, cpu_seconds, program_in,  # noqa: E402
-                   registered_bob, wait_for)
+from peers import (Processes, bench_session, cpu_seconds, program_in, registered_bob,  # noqa: E402
+                   registered_phone_a)
 
 
 def thread_counters(pid):
@@ -51,18 +51,10 @@ def main():
     parser.add_argument("--phone", choices=("callwright", "baresip"), default="callwright")
     args = parser.parse_args()
     program = program_in(args.build)
-    tick_ms = 1000 / os.sysconf("SC_CLK_TCK")
 
     with bench_session("cw-e2e-threads-", False) as (work, stage, processes):
         bob = registered_bob(processes, stage, os.path.join(work, "bob"))
-        if args.phone == "callwright":
-            user = "alice"
-            a = Callwright(processes, stage, program, os.path.join(work, user), user, "alicepw", "a_mic", "a_ear")
-        else:
-            user = "carol"
-            a = Baresip(processes, stage, os.path.join(work, user), user, "carolpw", "a_mic", "a_ear")
-        if not wait_for(lambda: stage.reachable(user), 30, 0.005):
-            sys.exit(f"{args.phone} did not register")
+        user, a = registered_phone_a(processes, stage, program, work, args.phone)
         bob.command("dial", stage.uri(user))
         if not bob.wait_count("CALL_ESTABLISHED", 1):
             sys.exit("the call was not answered")
