@@ -146,6 +146,8 @@ class Baresip:
                     f"ausrc_srate {rate}\nauplay_srate {rate}\nausrc_channels 1\nauplay_channels 1\n"
                     f"audio_buffer 20-160\nrtp_ports {rtp}-{rtp + 40}\n"
                     "module_path /usr/lib/baresip/modules\nmodule g711.so\nmodule g722.so\nmodule alsa.so\n"
+                    # Opus only where it is used: each module adds to baresip's memory figures.
+                    + ("module opus.so\n" if codec == "opus" else "") +
                     "module_tmp uuid.so\nmodule_tmp account.so\nmodule_app menu.so\nmodule_app ctrl_tcp.so\n"
                     f"ctrl_tcp_listen 127.0.0.1:{self.control_port}\n")
         with open(os.path.join(folder, "accounts"), "w") as f:
@@ -212,9 +214,11 @@ class Baresip:
 
 class Callwright:
     """A copy of the program in a folder of its own (program and data folder), registered as `user`,
-    answering at once, microphone and speaker on the given sinks, the real SIP driver beside it."""
+    answering at once, microphone and speaker on the given sinks, the real SIP driver beside it; on Qt's
+    offscreen platform unless `platform` names another (xcb with DISPLAY set)."""
 
-    def __init__(self, processes, stage, program, folder, user, password, mic, ear, codecs="8,0"):
+    def __init__(self, processes, stage, program, folder, user, password, mic, ear, codecs="8,0",
+                 platform="offscreen"):
         os.makedirs(os.path.join(folder, "run"), mode=0o700, exist_ok=True)
         shutil.copy2(program, folder)
         for name in os.listdir(os.path.dirname(program)):
@@ -234,7 +238,7 @@ class Callwright:
             f.write(f"[Profile]\nProfile=Bench\n[Bench]\nUserName={user}\nPassword={password}\n"
                     f"Gateway=127.0.0.1:{stage.port}\nRealm=127.0.0.1:{stage.port}\nRegister=1\n"
                     f"RegisterPeriod=300\nLocalPort={free_port()}\nCodecs={codecs}\n")
-        env = dict(stage.env, QT_QPA_PLATFORM="offscreen", LC_ALL="C.UTF-8",
+        env = dict(stage.env, QT_QPA_PLATFORM=platform, LC_ALL="C.UTF-8",
                    XDG_RUNTIME_DIR=os.path.join(folder, "run"), XDG_CONFIG_HOME=os.path.join(folder, "config"))
         self.started = time.monotonic()
         self.process = processes.start([os.path.join(folder, os.path.basename(program))],
@@ -283,6 +287,20 @@ def bench_session(prefix, keep):
             print(f"work folder: {work}")
         else:
             shutil.rmtree(work, ignore_errors=True)
+
+
+def registered_phone_a(processes, stage, program, work, phone):
+    """Phone A for a call with bob, once registered: callwright as alice or baresip as carol, on the A
+    sinks. Returns (user, phone); the run ends when it never registers."""
+    if phone == "callwright":
+        user = "alice"
+        a = Callwright(processes, stage, program, os.path.join(work, user), user, "alicepw", "a_mic", "a_ear")
+    else:
+        user = "carol"
+        a = Baresip(processes, stage, os.path.join(work, user), user, "carolpw", "a_mic", "a_ear")
+    if not wait_for(lambda: stage.reachable(user), 30, 0.005):
+        sys.exit(f"{phone} did not register")
+    return user, a
 
 
 def registered_bob(processes, stage, folder, **options):

@@ -7,7 +7,7 @@ relay (relay.py), which applies one profile after the other during a call. For e
 synthesised speech is played into both mouths at once, and each ear's recording is scored against
 the other mouth (quality.py): STOI, the share of speech lost in gaps, the share of frames with clicks,
 and the mouth-to-ear delay. bob -> A shows A's receive path, A -> bob A's sending side.
-Narrowband speech (8 kHz) goes over PCMA, wideband speech (16 kHz) over G.722.
+Narrowband speech (8 kHz) goes over PCMA, wideband speech (16 kHz) over G.722 and over Opus.
 
 usage: bench/e2e/speech.py [--build build/default] [--profiles none,jitter20,...] [--warm-up 1.5] [--keep]
 Needs what bench.py needs and python3-scipy and espeak-ng.
@@ -34,7 +34,7 @@ SENTENCES = ("A quiet river runs past the old mill at dawn.",
 PAUSE_S = 0.4
 TAIL_S = 0.8  # recorded after the speech ends: longer than any delay worth measuring
 # (speech rate, bob's codec, callwright's codec ids)
-BANDS = ((8000, "PCMA", "8"), (16000, "G722", "9"))
+BANDS = ((8000, "PCMA", "8"), (16000, "G722", "9"), (16000, "opus", "107"))
 
 
 def speech_clip(rate, work):
@@ -152,14 +152,15 @@ def main():
         relay = RelayProcess(processes, stage, work)
         for rate, codec, codec_ids in BANDS:
             clip_path = os.path.join(work, f"speech{rate}.wav")
-            write_wav(clip_path, speech_clip(rate, work), SCOPE_RATE)
-            bob = registered_bob(processes, stage, os.path.join(work, f"bob{rate}"), codec=codec, rate=rate,
+            if not os.path.exists(clip_path):
+                write_wav(clip_path, speech_clip(rate, work), SCOPE_RATE)
+            bob = registered_bob(processes, stage, os.path.join(work, f"bob-{codec}"), codec=codec, rate=rate,
                                  outbound=relay.port)
             cw = measure_row("callwright", lambda p: Callwright(
-                p, stage, program, os.path.join(work, f"alice{rate}"), "alice", "alicepw", "a_mic", "a_ear",
+                p, stage, program, os.path.join(work, f"alice-{codec}"), "alice", "alicepw", "a_mic", "a_ear",
                 codecs=codec_ids), "alice", stage, bob, relay, clip_path, args)
             bs = measure_row("baresip", lambda p: Baresip(
-                p, stage, os.path.join(work, f"carol{rate}"), "carol", "carolpw", "a_mic", "a_ear",
+                p, stage, os.path.join(work, f"carol-{codec}"), "carol", "carolpw", "a_mic", "a_ear",
                 codec=codec, rate=rate), "carol", stage, bob, relay, clip_path, args)
             Processes.stop(bob.process)
             for direction, label in ((0, "bob -> A (A's receive path)"), (1, "A -> bob (A's sending side)")):

@@ -3,6 +3,7 @@
 #include "AudioCodecs.h"
 
 #include "Concealer.h"
+#include "LateLibrary.h"
 
 #include <opus.h>
 #include <rem_g711.h>
@@ -51,24 +52,41 @@ private:
     TConcealer concealer;
 };
 
+// spandsp brings libtiff and its image codecs (for its fax half) along: about 1 MB of resident memory,
+// so it is opened at the first G.722 call.
+struct TSpandspG722 {
+    decltype(&g722_encode_init) encodeInit = nullptr;
+    decltype(&g722_encode) encode = nullptr;
+    decltype(&g722_encode_free) encodeFree = nullptr;
+    decltype(&g722_decode_init) decodeInit = nullptr;
+    decltype(&g722_decode) decode = nullptr;
+    decltype(&g722_decode_free) decodeFree = nullptr;
+
+    bool Load(const platform::TLateLibrary& library) {
+        return library.Find("g722_encode_init", encodeInit) && library.Find("g722_encode", encode) &&
+               library.Find("g722_encode_free", encodeFree) && library.Find("g722_decode_init", decodeInit) &&
+               library.Find("g722_decode", decode) && library.Find("g722_decode_free", decodeFree);
+    }
+};
+
 class TG722 final : public TAudioCodec {
 public:
-    explicit TG722(const TCodecInfo& codecInfo)
-        : TAudioCodec(codecInfo), encoder(g722_encode_init(nullptr, 64000, 0)),
-          decoder(g722_decode_init(nullptr, 64000, 0)), concealer(codecInfo.sampleRate) {}
+    TG722(const TCodecInfo& codecInfo, const TSpandspG722& library)
+        : TAudioCodec(codecInfo), spandsp(library), encoder(spandsp.encodeInit(nullptr, 64000, 0)),
+          decoder(spandsp.decodeInit(nullptr, 64000, 0)), concealer(codecInfo.sampleRate) {}
     ~TG722() override {
-        g722_encode_free(encoder);
-        g722_decode_free(decoder);
+        spandsp.encodeFree(encoder);
+        spandsp.decodeFree(decoder);
     }
     bool Encode(const std::int16_t* pcm, std::size_t samples, std::vector<std::uint8_t>& out) override {
         out.resize(samples / 2);
-        const int n = g722_encode(encoder, out.data(), pcm, static_cast<int>(samples));
+        const int n = spandsp.encode(encoder, out.data(), pcm, static_cast<int>(samples));
         out.resize(static_cast<std::size_t>(std::max(n, 0)));
         return n > 0;
     }
     bool Decode(const std::uint8_t* data, std::size_t size, std::vector<std::int16_t>& pcm) override {
         pcm.resize(size * 2);
-        const int n = g722_decode(decoder, pcm.data(), data, static_cast<int>(size));
+        const int n = spandsp.decode(decoder, pcm.data(), data, static_cast<int>(size));
         pcm.resize(static_cast<std::size_t>(std::max(n, 0)));
         concealer.Received(pcm);
         return n > 0;
@@ -79,6 +97,7 @@ public:
     }
 
 private:
+    const TSpandspG722& spandsp;
     g722_encode_state_t* encoder;
     g722_decode_state_t* decoder;
     TConcealer concealer;
@@ -169,8 +188,10 @@ std::unique_ptr<TAudioCodec> CreateCodec(int id) {
         return std::make_unique<TG711>(*info, false);
     case CodecPcma:
         return std::make_unique<TG711>(*info, true);
-    case CodecG722:
-        return std::make_unique<TG722>(*info);
+    case CodecG722: {
+        const auto* spandsp = platform::LateFunctions<TSpandspG722>("libspandsp.so.2");
+        return spandsp ? std::make_unique<TG722>(*info, *spandsp) : nullptr;
+    }
     case CodecOpus:
         return std::make_unique<TOpus>(*info);
     default:

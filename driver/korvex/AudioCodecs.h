@@ -49,6 +49,7 @@ protected:
     const TCodecInfo& info;
 };
 
+// Null for an unknown id, or when the codec's library cannot be opened (G.722's is opened at its first use).
 std::unique_ptr<TAudioCodec> CreateCodec(int id);
 
 // Mono 16-bit rate conversion; passes samples through when both rates are equal.

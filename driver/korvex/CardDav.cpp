@@ -1,8 +1,9 @@
 // CardDAV: the REPORT over libcurl, and reading the multistatus answer and its vCards.
 #include "CardDav.h"
 
+#include "LateLibrary.h"
+
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -213,30 +214,11 @@ struct TCurl {
     decltype(&curl_slist_append) append = nullptr;
     decltype(&curl_slist_free_all) freeAll = nullptr;
 
-    static const TCurl* Get() {
-        static const TCurl curl = load();
-        return curl.init ? &curl : nullptr;
-    }
-
-private:
-    template <typename F> static void find(void* library, const char* name, F& to) {
-        to = reinterpret_cast<F>(dlsym(library, name));
-    }
-    static TCurl load() {
-        TCurl c;
-        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            return c;
-        find(library, "curl_easy_cleanup", c.cleanup);
-        find(library, "curl_easy_setopt", c.setopt);
-        find(library, "curl_easy_perform", c.perform);
-        find(library, "curl_easy_getinfo", c.getinfo);
-        find(library, "curl_easy_strerror", c.strerror);
-        find(library, "curl_slist_append", c.append);
-        find(library, "curl_slist_free_all", c.freeAll);
-        if (c.cleanup && c.setopt && c.perform && c.getinfo && c.strerror && c.append && c.freeAll)
-            find(library, "curl_easy_init", c.init);
-        return c;
+    bool Load(const platform::TLateLibrary& library) {
+        return library.Find("curl_easy_init", init) && library.Find("curl_easy_cleanup", cleanup) &&
+               library.Find("curl_easy_setopt", setopt) && library.Find("curl_easy_perform", perform) &&
+               library.Find("curl_easy_getinfo", getinfo) && library.Find("curl_easy_strerror", strerror) &&
+               library.Find("curl_slist_append", append) && library.Find("curl_slist_free_all", freeAll);
     }
 };
 
@@ -323,7 +305,7 @@ std::vector<std::string> AddressDataOf(std::string_view multistatus) {
 TFetchResult FetchAddressBook(const std::string& url, const std::string& user, const std::string& password,
                               const std::atomic<bool>& stop) {
     TFetchResult result;
-    const TCurl* http = TCurl::Get();
+    const TCurl* http = platform::LateFunctions<TCurl>("libcurl.so.4");
     if (!http) {
         result.error = "no HTTP client (libcurl.so.4)";
         return result;

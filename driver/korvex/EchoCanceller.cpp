@@ -7,7 +7,10 @@
 
 namespace korvex {
 namespace {
-constexpr std::uint32_t frameMs = 10;
+// The adaptive filter's work per second halves against 10 ms frames (its cost per frame grows with
+// frame and tail alike); the speech, in blocks as the sound server delivers them, is held back up to
+// 10 ms longer, well inside the round trip's budget.
+constexpr std::uint32_t frameMs = 20;
 } // namespace
 
 TEchoCanceller::TEchoCanceller(const TVoiceSettings& settings, std::uint32_t sampleRate)

@@ -119,6 +119,8 @@ bool TMedia::Configure(struct sdp_media* media) {
     eventPt = event ? event->pt : -1;
     if (!codec || codec->Info().id != chosenId || payloadType != chosen->pt) {
         codec = CreateCodec(chosenId);
+        if (!codec)
+            return false;
         payloadType = chosen->pt;
         rebuildConverters();
         jitter = std::make_unique<TJitterBuffer>(codec->Info().rtpClock);
