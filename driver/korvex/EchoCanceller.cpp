@@ -7,10 +7,9 @@
 
 namespace korvex {
 namespace {
-// The adaptive filter's work per second halves against 10 ms frames (its cost per frame grows with
-// frame and tail alike); the speech, in blocks as the sound server delivers them, is held back up to
-// 10 ms longer, well inside the round trip's budget.
-constexpr std::uint32_t frameMs = 20;
+// 20 ms frames would halve the adaptive filter's work, but hold the sent speech 10 ms longer and cancel
+// a little less echo; the delay counts for more.
+constexpr std::uint32_t frameMs = 10;
 } // namespace
 
 TEchoCanceller::TEchoCanceller(const TVoiceSettings& settings, std::uint32_t sampleRate)
