@@ -11,11 +11,28 @@
 #include <QTcpSocket>
 
 #include <fstream>
+#include <unistd.h>
 
 using namespace mainform;
 
+namespace {
+class ProviderWebTest : public MainFormTest {
+protected:
+    // A preset whose page is at 127.0.0.1:port, and a profile at its server.
+    void WriteSitePreset(quint16 port) {
+        std::ofstream(folder("resources") + "provider.ini")
+            << "[Site]\nRegistrar=site.example\nURL=http://127.0.0.1:" << port << "/me?u=[USERNAME]\n";
+        platform::IniFile profiles;
+        profiles.WriteString("Profile", "Profile", "Home");
+        profiles.WriteString("Home", "UserName", "alice");
+        profiles.WriteString("Home", "Gateway", "site.example");
+        ASSERT_TRUE(profiles.SaveAs(folder("data") + "korvex.ini"));
+    }
+};
+} // namespace
+
 // A web page of the preset is shown on the page itself, in the web view made for it.
-TEST_F(MainFormTest, ProviderWebPageIsShownInThePage) {
+TEST_F(ProviderWebTest, PageIsShownInTheView) {
     QTcpServer site; // answers every request with the same small page
     ASSERT_TRUE(site.listen(QHostAddress::LocalHost, 0));
     QObject::connect(&site, &QTcpServer::newConnection, [&site] {
@@ -27,14 +44,7 @@ TEST_F(MainFormTest, ProviderWebPageIsShownInThePage) {
             visitor->disconnectFromHost();
         });
     });
-    std::ofstream(folder("resources") + "provider.ini")
-        << "[Site]\nRegistrar=site.example\nURL=http://127.0.0.1:" << site.serverPort()
-        << "/me?u=[USERNAME]\n";
-    platform::IniFile profiles;
-    profiles.WriteString("Profile", "Profile", "Home");
-    profiles.WriteString("Home", "UserName", "alice");
-    profiles.WriteString("Home", "Gateway", "site.example");
-    ASSERT_TRUE(profiles.SaveAs(folder("data") + "korvex.ini"));
+    WriteSitePreset(site.serverPort());
     auto form = Start();
     auto* web = form->findChild<QWidget*>("ProviderWeb");
     ASSERT_NE(web, nullptr) << "the web view module was not loaded";
@@ -42,6 +52,20 @@ TEST_F(MainFormTest, ProviderWebPageIsShownInThePage) {
               QString("http://127.0.0.1:%1/me?u=alice").arg(site.serverPort()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return web->property("title").toString() == "Your account"; }, 60000))
         << web->property("title").toString().toStdString();
+}
+
+// As root the engine would end the program unless its sandbox were taken away: the page keeps the link.
+TEST_F(ProviderWebTest, AsRootPagesOnlyGoToTheBrowser) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only as root";
+    const QByteArray sandbox = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    WriteSitePreset(9);
+    auto form = Start();
+    EXPECT_EQ(form->findChild<QWidget*>("ProviderWeb"), nullptr);
+    EXPECT_TRUE(
+        Child<QLabel>(form.get(), "lblProviderPage")->text().contains("http://127.0.0.1:9/me?u=alice"));
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", sandbox);
 }
 
 TEST_F(MainFormTest, ProviderPageFollowsThePresetOfTheProfilesServer) {

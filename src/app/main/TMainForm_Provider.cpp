@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <unistd.h>
+#include <utility>
 
 namespace mainform {
 
@@ -47,6 +49,14 @@ void TMainForm::BuildProviderPage() {
 QWidget* TMainForm::ProviderWebView() {
     if (providerWeb)
         return providerWeb;
+    // The engine ends the whole process when it is started as root with its sandbox, and a web page is no
+    // reason to take the sandbox away: as root the pages go to the desktop's browser only.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        static bool told = false;
+        if (!std::exchange(told, true))
+            AddLogLine("Web pages open in the desktop's browser only: the web view does not run as root");
+        return nullptr;
+    }
     QLibrary module(QString::fromStdString(platform::ProgramFolder() + "libcallwright_webview.so"));
     using TCreate = QWidget* (*)(QWidget*);
     const auto create = reinterpret_cast<TCreate>(module.resolve("callwright_CreateWebView"));
