@@ -2,8 +2,8 @@
 # Starts kamailio for the interop tests on 127.0.0.1 and a free port. kamailio runs in a scratch folder
 # of its own under /tmp; the state folder receives "kamailio.port", "kamailio.pid", "scratch" (the
 # folder stop.sh removes) and a link to the log. With "tls" it also listens for SIP over TLS with a
-# certificate of a test CA (made here, "certs" in the state folder) on "kamailio.tls-port", and with a
-# certificate for another host name on "kamailio.wrong-tls-port".
+# certificate of a test CA (made here; "certs" in the state folder links to them) on "kamailio.tls-port",
+# and with a certificate for another host name on "kamailio.wrong-tls-port".
 # Usage: start.sh <state folder> [tls]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -29,8 +29,11 @@ wrong_port=$(free_port)
 defines=()
 ready_port=$port
 if [ "${2:-}" = tls ]; then
-    "$here/make-test-certs.sh" "$state/certs"
-    sed "s|@CERTS@|$state/certs|g; s/@WRONG_PORT@/$wrong_port/g" "$here/tls.cfg.in" > "$scratch/tls.cfg"
+    # In the scratch folder: kamailio's TLS configuration cannot name a path with a blank, which the
+    # state folder in a build tree may have; the tests find them through the link.
+    "$here/make-test-certs.sh" "$scratch/certs"
+    ln -sfn "$scratch/certs" "$state/certs"
+    sed "s|@CERTS@|$scratch/certs|g; s/@WRONG_PORT@/$wrong_port/g" "$here/tls.cfg.in" > "$scratch/tls.cfg"
     defines=(-A WITH_TLS)
     ready_port=$wrong_port
 fi
