@@ -17,7 +17,7 @@ namespace mainform {
 struct TPortalShortcut {
     QString Id;
     QString Description;
-    QString PreferredTrigger; // in the shortcuts specification's form, e.g. "ALT+Page_Up"
+    QString PreferredTrigger; // as the desktop portal writes key combinations, e.g. "ALT+Page_Up"
 };
 
 class TPortalShortcuts : public QObject {
