@@ -198,12 +198,7 @@
         <translation>&amp;Nachbarn im lokalen Netz finden (mDNS)</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Open ports on the router (&amp;UPnP; not available: the phone opens no router ports, use a STUN server instead)</source>
-        <translation>Ports am Router öffnen (&amp;UPnP; nicht verfügbar: das Telefon öffnet keine Ports am Router, verwenden Sie stattdessen einen STUN-Server)</translation>
-    </message>
-    <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>&amp;Dual stack (IPv4 and IPv6; not available: the phone uses one of them, IPv6 when chosen above)</source>
         <translation>&amp;Dual-Stack (IPv4 und IPv6; nicht verfügbar: das Telefon verwendet eines von beiden, IPv6, wenn oben gewählt)</translation>
     </message>
@@ -218,7 +213,12 @@
         <translation>IPv&amp;6 verwenden</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-1"/>
+        <source>Open the phone&apos;s ports on the router (&amp;UPnP)</source>
+        <translation>Die Ports des Telefons am Router öffnen (&amp;UPnP)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
         <source>Mark speech packets for &amp;quality of service</source>
         <translation>Sprachpakete für &amp;Dienstgüte markieren</translation>
     </message>
@@ -1014,7 +1014,7 @@
 <context>
     <name>mainform::Entry</name>
     <message>
-        <location filename="../src/app/main/Entry.cpp" line="+87"/>
+        <location filename="../src/app/main/Entry.cpp" line="+94"/>
         <source>Callwright cannot start: no private runtime folder (%1).</source>
         <translation>Callwright kann nicht starten: kein privater Laufzeitordner (%1).</translation>
     </message>
@@ -1078,7 +1078,7 @@
     <name>mainform::TMainForm</name>
     <message>
         <location filename="../src/app/main/TMainForm.cpp" line="+123"/>
-        <location filename="../src/app/main/TMainForm_Events.cpp" line="+73"/>
+        <location filename="../src/app/main/TMainForm_Events.cpp" line="+74"/>
         <source>not registered</source>
         <comment>IDS_NOTREGISTERED</comment>
         <translation>nicht registriert</translation>
@@ -1242,14 +1242,14 @@
     </message>
     <message>
         <location line="+4"/>
-        <location line="+112"/>
+        <location line="+115"/>
         <source>registering</source>
         <comment>IDS_REGISTERING</comment>
         <translation>registriere</translation>
     </message>
     <message>
         <location line="-59"/>
-        <location filename="../src/app/main/TMainForm_Timer.cpp" line="+66"/>
+        <location filename="../src/app/main/TMainForm_Timer.cpp" line="+65"/>
         <source>no valid domain</source>
         <comment>IDS_NO_VALID_DOMAIN</comment>
         <translation>keine gültige Domäne</translation>
@@ -1380,12 +1380,12 @@
         <translation>Das Weiterleitungsziel kann nicht gespeichert werden</translation>
     </message>
     <message>
-        <location filename="../src/app/main/TMainForm_Provider.cpp" line="+46"/>
+        <location filename="../src/app/main/TMainForm_Provider.cpp" line="+74"/>
         <source>Provider</source>
         <translation>Anbieter</translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="+45"/>
         <source>Open %1 in your web browser</source>
         <translation>%1 im Webbrowser öffnen</translation>
     </message>
@@ -1395,7 +1395,7 @@
         <translation>Diese Arbeitsumgebung bietet keine globalen Tastenkürzel: Weder ihr Portal noch ein X-Server stellt sie bereit.</translation>
     </message>
     <message>
-        <location line="+54"/>
+        <location line="+59"/>
         <source>%1 is already taken by another program.</source>
         <translation>%1 ist schon von einem anderen Programm belegt.</translation>
     </message>
@@ -1421,17 +1421,17 @@
 <context>
     <name>mainform::TPortalShortcuts</name>
     <message>
-        <location filename="../src/app/main/PortalShortcuts.cpp" line="+79"/>
+        <location filename="../src/app/main/PortalShortcuts.cpp" line="+83"/>
         <source>The desktop refused the global shortcuts: %1</source>
         <translation>Die Arbeitsumgebung hat die globalen Tastenkürzel abgelehnt: %1</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+15"/>
         <source>The desktop did not open a session for the global shortcuts.</source>
         <translation>Die Arbeitsumgebung hat keine Sitzung für die globalen Tastenkürzel geöffnet.</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+20"/>
         <source>The global shortcuts were not confirmed on the desktop.</source>
         <translation>Die globalen Tastenkürzel wurden in der Arbeitsumgebung nicht bestätigt.</translation>
     </message>
@@ -1504,7 +1504,7 @@
     <message>
         <location filename="../src/profiles/ui/ConfigPages.cpp" line="+121"/>
         <location line="+1"/>
-        <location filename="../src/profiles/ui/ConfigPages_Profile.cpp" line="+58"/>
+        <location filename="../src/profiles/ui/ConfigPages_Profile.cpp" line="+59"/>
         <source>%1 ms</source>
         <translation>%1 ms</translation>
     </message>

@@ -198,12 +198,7 @@
         <translation>Find &amp;neighbours on the local network (mDNS)</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Open ports on the router (&amp;UPnP; not available: the phone opens no router ports, use a STUN server instead)</source>
-        <translation>Open ports on the router (&amp;UPnP; not available: the phone opens no router ports, use a STUN server instead)</translation>
-    </message>
-    <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>&amp;Dual stack (IPv4 and IPv6; not available: the phone uses one of them, IPv6 when chosen above)</source>
         <translation>&amp;Dual stack (IPv4 and IPv6; not available: the phone uses one of them, IPv6 when chosen above)</translation>
     </message>
@@ -218,7 +213,12 @@
         <translation>Use IPv&amp;6</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-1"/>
+        <source>Open the phone&apos;s ports on the router (&amp;UPnP)</source>
+        <translation>Open the phone&apos;s ports on the router (&amp;UPnP)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
         <source>Mark speech packets for &amp;quality of service</source>
         <translation>Mark speech packets for &amp;quality of service</translation>
     </message>
@@ -1014,7 +1014,7 @@
 <context>
     <name>mainform::Entry</name>
     <message>
-        <location filename="../src/app/main/Entry.cpp" line="+87"/>
+        <location filename="../src/app/main/Entry.cpp" line="+94"/>
         <source>Callwright cannot start: no private runtime folder (%1).</source>
         <translation>Callwright cannot start: no private runtime folder (%1).</translation>
     </message>
@@ -1078,7 +1078,7 @@
     <name>mainform::TMainForm</name>
     <message>
         <location filename="../src/app/main/TMainForm.cpp" line="+123"/>
-        <location filename="../src/app/main/TMainForm_Events.cpp" line="+73"/>
+        <location filename="../src/app/main/TMainForm_Events.cpp" line="+74"/>
         <source>not registered</source>
         <comment>IDS_NOTREGISTERED</comment>
         <translation>not registered</translation>
@@ -1242,14 +1242,14 @@
     </message>
     <message>
         <location line="+4"/>
-        <location line="+112"/>
+        <location line="+115"/>
         <source>registering</source>
         <comment>IDS_REGISTERING</comment>
         <translation>registering</translation>
     </message>
     <message>
         <location line="-59"/>
-        <location filename="../src/app/main/TMainForm_Timer.cpp" line="+66"/>
+        <location filename="../src/app/main/TMainForm_Timer.cpp" line="+65"/>
         <source>no valid domain</source>
         <comment>IDS_NO_VALID_DOMAIN</comment>
         <translation>no valid domain</translation>
@@ -1380,12 +1380,12 @@
         <translation>Cannot save the forwarding target</translation>
     </message>
     <message>
-        <location filename="../src/app/main/TMainForm_Provider.cpp" line="+46"/>
+        <location filename="../src/app/main/TMainForm_Provider.cpp" line="+74"/>
         <source>Provider</source>
         <translation>Provider</translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="+45"/>
         <source>Open %1 in your web browser</source>
         <translation>Open %1 in your web browser</translation>
     </message>
@@ -1395,7 +1395,7 @@
         <translation>This desktop offers no global hot keys: neither its portal nor an X server provides them.</translation>
     </message>
     <message>
-        <location line="+54"/>
+        <location line="+59"/>
         <source>%1 is already taken by another program.</source>
         <translation>%1 is already taken by another program.</translation>
     </message>
@@ -1421,17 +1421,17 @@
 <context>
     <name>mainform::TPortalShortcuts</name>
     <message>
-        <location filename="../src/app/main/PortalShortcuts.cpp" line="+79"/>
+        <location filename="../src/app/main/PortalShortcuts.cpp" line="+83"/>
         <source>The desktop refused the global shortcuts: %1</source>
         <translation>The desktop refused the global shortcuts: %1</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+15"/>
         <source>The desktop did not open a session for the global shortcuts.</source>
         <translation>The desktop did not open a session for the global shortcuts.</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+20"/>
         <source>The global shortcuts were not confirmed on the desktop.</source>
         <translation>The global shortcuts were not confirmed on the desktop.</translation>
     </message>
@@ -1504,7 +1504,7 @@
     <message>
         <location filename="../src/profiles/ui/ConfigPages.cpp" line="+121"/>
         <location line="+1"/>
-        <location filename="../src/profiles/ui/ConfigPages_Profile.cpp" line="+58"/>
+        <location filename="../src/profiles/ui/ConfigPages_Profile.cpp" line="+59"/>
         <source>%1 ms</source>
         <translation>%1 ms</translation>
     </message>

@@ -252,4 +252,43 @@ bool RemoveAddedBranch(std::string& datagram) {
     return true;
 }
 
+bool SwapContact(std::string& datagram, std::string_view from, std::string_view to, TContactScope scope) {
+    if (from.empty() || from == to)
+        return false;
+    const std::string_view text(datagram);
+    const std::size_t headEnd = std::min(text.find("\r\n\r\n"), text.size());
+    const std::string_view head = text.substr(0, headEnd);
+    const auto cseq = findHeader(head, "CSeq", "");
+    if (scope == TContactScope::Registration && (!cseq || !trimmed(cseq->value).ends_with(" REGISTER")))
+        return false;
+    const std::string needle = "@" + std::string(from);
+    bool changed = false;
+    std::string result;
+    std::size_t copied = 0;
+    for (std::size_t at = text.find("\r\n"); at < headEnd;) {
+        const std::size_t next = std::min(text.find("\r\n", at + 2), headEnd);
+        const std::string_view line = text.substr(at + 2, next - at - 2);
+        const std::size_t colon = line.find(':');
+        const std::string_view name = trimmed(line.substr(0, colon == std::string_view::npos ? 0 : colon));
+        if (equalsNoCase(name, "Contact") || equalsNoCase(name, "m")) {
+            for (std::size_t hit = line.find(needle); hit != std::string_view::npos;
+                 hit = line.find(needle, hit + 1)) {
+                // "host:5060" must not match "host:50600".
+                const std::size_t after = hit + needle.size();
+                if (after < line.size() &&
+                    std::string_view(";>, \t").find(line[after]) == std::string_view::npos)
+                    continue;
+                const std::size_t offset = at + 2 + hit + 1;
+                result.append(datagram, copied, offset - copied).append(to);
+                copied = offset + from.size();
+                changed = true;
+            }
+        }
+        at = next;
+    }
+    if (changed)
+        datagram = result.append(datagram, copied, std::string::npos);
+    return changed;
+}
+
 } // namespace korvex

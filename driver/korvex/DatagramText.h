@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace korvex {
 
@@ -22,5 +23,12 @@ bool RouteThroughStrictRouter(std::string& datagram);
 // (MD5, or no algorithm named) and takes out the others, which would make it give up on all of them
 // (a SHA-256 challenge before the MD5 one, say). Nothing changes when none can be answered.
 bool KeepAnswerableChallenges(std::string& datagram);
+
+// Behind a NAT the stack names its local address in the Contacts of what it sends; the peers must get
+// the public one. Every Contact address `from` ("host:port") becomes `to`, in any message or only in
+// REGISTERs and their answers (in which the stack looks for the Contact it sent). False when nothing
+// changed.
+enum class TContactScope { AnyMessage, Registration };
+bool SwapContact(std::string& datagram, std::string_view from, std::string_view to, TContactScope scope);
 
 } // namespace korvex

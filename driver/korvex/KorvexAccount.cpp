@@ -64,6 +64,7 @@ TKorvexAccount LoadKorvexAccount() {
         account.registerPeriod = profile->RegisterPeriod;
         account.declineNotBusy = profile->DeclineNotBusy;
         account.ipv6 = profile->IPv6;
+        account.upnp = profile->UPnP;
         account.qos = profile->QoS;
         account.neighbours = profile->MDNS;
         account.srtp = !profile->SRTP  ? TSrtpPolicy::Off

@@ -5,6 +5,8 @@
 
 #include "StunProbe.h"
 
+#include "StunProbe.h"
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -38,26 +40,86 @@ std::string TNatTraversal::Discover(const std::string& stunServer, const struct 
     return serverAnswers ? std::string() : "STUN server " + stunServer + " does not answer";
 }
 
-bool TNatTraversal::Map(int fd, struct sa& mapped) const {
+void TNatTraversal::StartPortMapping(const struct sa& sipAddress, bool forwardSip,
+                                     std::function<void(const TGatewayFound&)> found) {
+    // Gateways forward IPv4 only.
+    if (sa_af(&sipAddress) != AF_INET)
+        return;
+    char lan[64] = "";
+    re_snprintf(lan, sizeof(lan), "%j", &sipAddress);
+    sipPort = sa_port(&sipAddress);
+    mapper = std::make_unique<TPortMapper>(lan, forwardSip ? sa_port(&sipAddress) : 0, std::move(found));
+}
+
+void TNatTraversal::GatewayFound(const TGatewayFound& result) {
+    if (result.publicAddress.empty() || sa_set_str(&gatewaySip, result.publicAddress.c_str(), sipPort))
+        sa_init(&gatewaySip, AF_UNSPEC);
+}
+
+void TNatTraversal::StopPortMapping() {
+    mapper.reset();
+    sa_init(&gatewaySip, AF_UNSPEC);
+}
+
+bool TNatTraversal::askStun(int fd, struct sa& mapped) const {
     return serverAnswers && StunMappedAddress(fd, server, mapped);
 }
 
-void TNatTraversal::MapMedia(struct rtp_sock* rtp, struct sdp_session* sdp, struct sdp_media* media) const {
+void TNatTraversal::MapMedia(struct rtp_sock* rtp, struct sdp_session* sdp, struct sdp_media* media) {
+    auto* rtpSocket = static_cast<struct udp_sock*>(rtp_sock(rtp));
+    auto* rtcpSocket = static_cast<struct udp_sock*>(rtcp_sock(rtp));
     struct sa mapped;
-    if (!Map(udp_sock_fd(static_cast<struct udp_sock*>(rtp_sock(rtp)), sa_af(&server)), mapped))
+    if (mapper && sa_isset(&gatewaySip, SA_ADDR)) {
+        // The gateway forwards the same port numbers: only the address changes.
+        struct sa local;
+        if (udp_local_get(rtpSocket, &local))
+            return;
+        mapper->Forward(sa_port(&local));
+        mapped = gatewaySip;
+        sa_set_port(&mapped, sa_port(&local));
+        sdp_session_set_laddr(sdp, &mapped);
+        sdp_media_set_laddr(media, &mapped);
+        if (!udp_local_get(rtcpSocket, &local)) {
+            mapper->Forward(sa_port(&local));
+            sa_set_port(&mapped, sa_port(&local));
+            sdp_media_set_laddr_rtcp(media, &mapped);
+        }
+        return;
+    }
+    if (!askStun(udp_sock_fd(rtpSocket, sa_af(&server)), mapped))
         return;
     sdp_session_set_laddr(sdp, &mapped);
     sdp_media_set_laddr(media, &mapped);
-    if (Map(udp_sock_fd(static_cast<struct udp_sock*>(rtcp_sock(rtp)), sa_af(&server)), mapped))
+    if (askStun(udp_sock_fd(rtcpSocket, sa_af(&server)), mapped))
         sdp_media_set_laddr_rtcp(media, &mapped);
 }
 
+void TNatTraversal::ReleaseMedia(struct rtp_sock* rtp) {
+    if (!mapper || !rtp)
+        return;
+    struct sa local;
+    for (void* socket : {rtp_sock(rtp), rtcp_sock(rtp)})
+        if (socket && !udp_local_get(static_cast<struct udp_sock*>(socket), &local))
+            mapper->Release(sa_port(&local));
+}
+
+bool TNatTraversal::PublicSip(struct sa& address) const {
+    if (mapper && sa_isset(&gatewaySip, SA_ADDR))
+        address = gatewaySip;
+    else if (serverAnswers && sa_isset(&publicSip, SA_ALL))
+        address = publicSip;
+    else
+        return false;
+    return true;
+}
+
 std::string TNatTraversal::Contact(const std::string& user) const {
-    if (!serverAnswers || !sa_isset(&publicSip, SA_ALL))
+    struct sa address;
+    if (!PublicSip(address))
         return user;
-    char address[64] = "";
-    re_snprintf(address, sizeof(address), "%J", &publicSip);
-    return "sip:" + user + "@" + address;
+    char text[64] = "";
+    re_snprintf(text, sizeof(text), "%J", &address);
+    return "sip:" + user + "@" + text;
 }
 
 void TNatTraversal::KeepAlive(struct sip* sip, enum sip_transp transport, const struct sa& server) {

@@ -27,6 +27,7 @@ TSipCall::~TSipCall() {
     refuseOffer(486, "Busy Here");
     session = static_cast<struct sipsess*>(mem_deref(session));
     sdp = static_cast<struct sdp_session*>(mem_deref(sdp));
+    engine.Nat().ReleaseMedia(media.RtpSocket());
 }
 
 int TSipCall::Open() {

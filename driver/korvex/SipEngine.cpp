@@ -113,8 +113,11 @@ void TSipEngine::run(std::promise<std::string> ready) {
     else if (setup(failure))
         teardown();
     if (failure.empty()) {
-        std::lock_guard lock(postMutex);
-        accepting = true;
+        {
+            std::lock_guard lock(postMutex);
+            accepting = true;
+        }
+        startReach(); // its answer is posted
     }
     ready.set_value(failure);
     if (!failure.empty()) {
@@ -217,6 +220,7 @@ void TSipEngine::teardown() {
     }
     queue = static_cast<struct mqueue*>(mem_deref(queue));
     dns = static_cast<struct dnsc*>(mem_deref(dns));
+    nat.StopPortMapping(); // the gateway's forwards are taken away
     tls.reset();
     neighbours.reset();
 }
@@ -388,6 +392,8 @@ void TSipEngine::watchNetwork() {
         struct sa udpLocal;
         if (!sip_transp_laddr(sip, &udpLocal, SIP_TRANSP_UDP, nullptr))
             intake.SendProbe(sip, udpLocal);
+        nat.StopPortMapping(); // the gateway forwarded to the old address
+        startReach();
         reportRegistration(TRegState::NotRegistered, "IP address changed");
     }
     if (listening && account.registerOn)
@@ -462,7 +468,7 @@ void TSipEngine::registerResponse(int err, const struct sip_msg* msg, void* arg)
         engine->nat.KeepAlive(engine->sip, msg->tp, msg->src);
         if (engine->account.qos && msg->tp != SIP_TRANSP_UDP) // the connection to the registrar is new
             MarkSocketsOf(engine->localIp, &msg->src, DscpSignalling);
-        engine->reportRegistration(TRegState::Registered, engine->natStatus, accepted);
+        engine->reportRegistration(TRegState::Registered, engine->reachStatus(), accepted);
         if (engine->prompted || engine->typedPassword)
             engine->events.PasswordPrompt(""); // closes the dialog
         engine->prompted = engine->typedPassword = false;
@@ -485,6 +491,48 @@ void TSipEngine::registerResponse(int err, const struct sip_msg* msg, void* arg)
         engine->prompted = true;
         engine->events.PasswordPrompt("Password for " + engine->account.Aor());
     }
+}
+
+void TSipEngine::startReach() {
+    updatePublicContact();
+    if (!account.upnp || !account.error.empty())
+        return;
+    struct sa sipAddress = localIp;
+    const bool forwardSip =
+        account.transport == TTransport::Udp && !sip_transp_laddr(sip, &sipAddress, SIP_TRANSP_UDP, nullptr);
+    nat.StartPortMapping(sipAddress, forwardSip, [this](const TGatewayFound& result) {
+        Post([this, result] { gatewayFound(result); });
+    });
+}
+
+void TSipEngine::gatewayFound(const TGatewayFound& result) {
+    // A registration made before the gateway answered names the local address: it is taken back while
+    // its un-REGISTER still names that address, then made anew with the public one.
+    const bool renew = result.status.empty() && registration;
+    if (renew)
+        registration = static_cast<struct sipreg*>(mem_deref(registration));
+    nat.GatewayFound(result);
+    gatewayStatus = result.status;
+    updatePublicContact();
+    if (renew)
+        registerNow();
+    else if (regState == TRegState::Registered)
+        reportRegistration(regState, reachStatus());
+}
+
+void TSipEngine::updatePublicContact() {
+    struct sa local, outside;
+    char localText[64] = "", outsideText[64] = "";
+    if (!sip_transp_laddr(sip, &local, SIP_TRANSP_UDP, nullptr) && nat.PublicSip(outside)) {
+        re_snprintf(localText, sizeof(localText), "%J", &local);
+        re_snprintf(outsideText, sizeof(outsideText), "%J", &outside);
+    }
+    intake.SetPublicContact(localText, outsideText);
+}
+
+std::string TSipEngine::reachStatus() const {
+    return natStatus.empty() || gatewayStatus.empty() ? natStatus + gatewayStatus
+                                                      : natStatus + "; " + gatewayStatus;
 }
 
 void TSipEngine::reportRegistration(TRegState state, const std::string& reason, bool passwordAccepted) {

@@ -104,7 +104,7 @@ public:
     std::uint32_t AppRate() const { return appRate; }
     TEngineEvents& Events() { return events; }
     std::string OutboundRoute() const;
-    const TNatTraversal& Nat() const { return nat; }
+    TNatTraversal& Nat() { return nat; }
     // Why a request failed on the transport: a refused server certificate, else err in words.
     std::string TransportFailure(int err) const {
         return tls && !tls->Refusal().empty() ? tls->Refusal() : TransportFailureText(err, account.gateway);
@@ -128,6 +128,13 @@ private:
     // Every few seconds: an address that went away or changed takes the transports and the
     // registration with it; both are made anew on the address there is now.
     void watchNetwork();
+    // The public address behind a NAT: STUN's is known at the start, the gateway's (UPnP) comes later.
+    void startReach();
+    void gatewayFound(const TGatewayFound& result);
+    // The registration's Contact names the public address of the SIP port when there is one.
+    void updatePublicContact();
+    // Why there is no public address, for the registration's status ("" when nothing went wrong).
+    std::string reachStatus() const;
     // Registers anew after the wait a server asked for (Retry-After), without the stack's own retry.
     void registerAfter(std::uint32_t seconds);
     int startSubscriptions();
@@ -168,7 +175,8 @@ private:
     TNatTraversal nat;
     std::unique_ptr<TNeighbours> neighbours;
     void startNeighbours();
-    std::string natStatus; // why the STUN server gave no public address, shown with the registration
+    std::string natStatus;     // why the STUN server gave no public address, shown with the registration
+    std::string gatewayStatus; // the same for the local network's gateway (UPnP)
     struct sip* sip = nullptr;
     struct sipsess_sock* sessionSocket = nullptr;
     struct sip_lsnr* listener = nullptr;

@@ -48,7 +48,7 @@ bool TUdpIntake::TakeProbe(const struct sip_msg* msg) {
     if (!attached) {
         auto* socket = static_cast<struct udp_sock*>(msg->sock);
         udp_rxsz_set(socket, WholeDatagram);
-        attached = udp_register_helper(nullptr, socket, HelperLayer, sending, received, nullptr) == 0;
+        attached = udp_register_helper(nullptr, socket, HelperLayer, sending, received, this) == 0;
     }
     return true;
 }
@@ -58,16 +58,25 @@ bool TUdpIntake::IsProbe(const std::uint8_t* packet, std::size_t size) const {
                                    std::string_view::npos;
 }
 
-bool TUdpIntake::received(struct sa*, struct mbuf* buffer, void*) {
+void TUdpIntake::SetPublicContact(std::string localAddress, std::string publicAddress) {
+    localContact = std::move(localAddress);
+    publicContact = std::move(publicAddress);
+}
+
+bool TUdpIntake::received(struct sa*, struct mbuf* buffer, void* arg) {
+    const auto* self = static_cast<TUdpIntake*>(arg);
     std::string text = bufferText(buffer);
-    if (AddMissingBranch(text) || KeepAnswerableChallenges(text))
+    const bool repaired = AddMissingBranch(text) || KeepAnswerableChallenges(text);
+    if (SwapContact(text, self->publicContact, self->localContact, TContactScope::Registration) || repaired)
         replaceText(buffer, text);
     return false;
 }
 
-bool TUdpIntake::sending(int*, struct sa*, struct mbuf* buffer, void*) {
+bool TUdpIntake::sending(int*, struct sa*, struct mbuf* buffer, void* arg) {
+    const auto* self = static_cast<TUdpIntake*>(arg);
     std::string text = bufferText(buffer);
-    if (RemoveAddedBranch(text) || RouteThroughStrictRouter(text))
+    const bool repaired = RemoveAddedBranch(text) || RouteThroughStrictRouter(text);
+    if (SwapContact(text, self->localContact, self->publicContact, TContactScope::AnyMessage) || repaired)
         replaceText(buffer, text);
     return false;
 }

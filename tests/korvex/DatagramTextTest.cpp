@@ -140,5 +140,54 @@ TEST(DatagramText, OnlyAnswerableChallengesAreKept) {
     }
 }
 
+// Behind a NAT our Contacts name the public address, and a registration's answer is turned back so
+// that the stack recognises its own Contact; nothing else is touched.
+TEST(DatagramText, ContactSwappedOutAndForTheRegistrationBack) {
+    const std::string local = "192.168.77.2:5060", outside = "5.5.5.1:5060";
+    struct TCase {
+        std::string datagram, expected;
+    };
+    const std::string registerHead =
+        "REGISTER sip:5.5.5.2 SIP/2.0\r\nVia: SIP/2.0/UDP 192.168.77.2:5060;rport\r\n"
+        "CSeq: 3 REGISTER\r\n";
+    const TCase cases[] = {
+        {registerHead + "Contact: <sip:alice@192.168.77.2:5060>;expires=900\r\nContent-Length: 0\r\n\r\n",
+         registerHead + "Contact: <sip:alice@5.5.5.1:5060>;expires=900\r\nContent-Length: 0\r\n\r\n"},
+        {registerHead + "m: <sip:alice@192.168.77.2:5060;transport=udp>\r\n\r\n",
+         registerHead + "m: <sip:alice@5.5.5.1:5060;transport=udp>\r\n\r\n"},
+        // another port of the same host, another host, and the Via stay as they are
+        {registerHead + "Contact: <sip:alice@192.168.77.2:50601>, <sip:bob@192.168.77.3:5060>\r\n\r\n", ""},
+        // a body is not looked at
+        {registerHead + "Content-Length: 32\r\n\r\nContact: <sip:a@192.168.77.2:5060>", ""},
+        {request("INVITE", "Via: SIP/2.0/UDP 192.168.77.2:5060"), ""},
+        {"SUBSCRIBE sip:bob@x SIP/2.0\r\nCSeq: 1 SUBSCRIBE\r\nContact: <sip:alice@192.168.77.2:5060>\r\n\r\n",
+         "SUBSCRIBE sip:bob@x SIP/2.0\r\nCSeq: 1 SUBSCRIBE\r\nContact: <sip:alice@5.5.5.1:5060>\r\n\r\n"},
+        {"", ""},
+    };
+    for (const auto& [datagram, expected] : cases) {
+        std::string text = datagram;
+        EXPECT_EQ(SwapContact(text, local, outside, TContactScope::AnyMessage), !expected.empty())
+            << datagram;
+        EXPECT_EQ(text, expected.empty() ? datagram : expected);
+        text = datagram;
+        const bool registration = datagram.find(" REGISTER\r\n") != std::string::npos;
+        EXPECT_EQ(SwapContact(text, local, outside, TContactScope::Registration),
+                  registration && !expected.empty());
+    }
+    std::string answer =
+        "SIP/2.0 200 OK\r\nCSeq: 3 REGISTER\r\nContact: <sip:alice@5.5.5.1:5060>;expires=600, "
+        "<sip:alice@5.5.5.1:5099>;expires=30\r\n\r\n";
+    EXPECT_TRUE(SwapContact(answer, outside, local, TContactScope::Registration));
+    EXPECT_EQ(answer,
+              "SIP/2.0 200 OK\r\nCSeq: 3 REGISTER\r\nContact: <sip:alice@192.168.77.2:5060>;expires=600, "
+              "<sip:alice@5.5.5.1:5099>;expires=30\r\n\r\n");
+    std::string inviteAnswer =
+        "SIP/2.0 200 OK\r\nCSeq: 1 INVITE\r\nContact: <sip:alice@5.5.5.1:5060>\r\n\r\n";
+    EXPECT_FALSE(SwapContact(inviteAnswer, outside, local, TContactScope::Registration));
+    std::string unchanged = registerHead + "Contact: <sip:alice@192.168.77.2:5060>\r\n\r\n";
+    EXPECT_FALSE(SwapContact(unchanged, "", "", TContactScope::AnyMessage));
+    EXPECT_FALSE(SwapContact(unchanged, local, local, TContactScope::AnyMessage));
+}
+
 } // namespace
 } // namespace korvex

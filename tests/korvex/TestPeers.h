@@ -53,6 +53,8 @@ public:
     void Stop();
     std::string Log() const;
     bool Running();
+    // The child's process id, for entering its namespaces; -1 once it ended.
+    int Pid() const { return pid; }
 
 private:
     int pid = -1;

@@ -73,6 +73,7 @@ const ControlValue unusualControls[] = {
     {"cbMWI", false},
     {"rgConnectionType", 2},
     {"cbMDNS", false},
+    {"cbUPnP", true},
     {"cbIPv6", true},
     {"cbQoS", false},
     {"cbAllowAutoAnswer", true},
@@ -95,11 +96,10 @@ const ControlValue unusualControls[] = {
 // The choices the SIP driver fixes: shown as it acts, whatever the profile holds, and not to be
 // changed; saving keeps the profile's keys.
 const ControlValue driverFixedControls[] = {
-    {"cbNoFallback", true},     {"cbUPnP", false},
-    {"cbDualStackIPv6", false}, {"cbCheckFirewall", false},
-    {"cbZRTP", false},          {"cbZRTPMasquerade", false},
-    {"edtServerKey", ""},       {"cbCheckCertificate", true},
-    {"cbLoadWindowsCA", true},
+    {"cbNoFallback", true},       {"cbDualStackIPv6", false},
+    {"cbCheckFirewall", false},   {"cbZRTP", false},
+    {"cbZRTPMasquerade", false},  {"edtServerKey", ""},
+    {"cbCheckCertificate", true}, {"cbLoadWindowsCA", true},
 };
 
 QVariant valueOf(QWidget* control) {
@@ -209,7 +209,6 @@ TEST_F(ConfigPagesTest, EditingEveryControlWritesEveryKey) {
     expected.STUNoverSIP = defaults.STUNoverSIP;
     // Choices the driver fixes cannot be edited: their keys keep what the profile had.
     expected.NoFallback = defaults.NoFallback;
-    expected.UPnP = defaults.UPnP;
     expected.DualStackIPv6 = defaults.DualStackIPv6;
     expected.CheckFirewall = defaults.CheckFirewall;
     expected.ZRTP = defaults.ZRTP;

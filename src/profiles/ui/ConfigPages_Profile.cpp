@@ -49,6 +49,7 @@ void TConfigPages::ShowProfile(const TProfile& profile) {
     transports[transport >= 0 && transport < ConnectionTypeCount ? transport : 0]->setChecked(true);
 
     network->cbMDNS->setChecked(profile.MDNS);
+    network->cbUPnP->setChecked(profile.UPnP);
     network->cbIPv6->setChecked(profile.IPv6);
     network->cbQoS->setChecked(profile.QoS);
     network->cbAllowAutoAnswer->setChecked(profile.AllowAutoAnswer);
@@ -99,6 +100,7 @@ TProfile TConfigPages::PageProfile() const {
                                                           : TConnectionType::UDP;
 
     profile.MDNS = network->cbMDNS->isChecked();
+    profile.UPnP = network->cbUPnP->isChecked();
     profile.IPv6 = network->cbIPv6->isChecked();
     profile.QoS = network->cbQoS->isChecked();
     profile.AllowAutoAnswer = network->cbAllowAutoAnswer->isChecked();
@@ -137,8 +139,8 @@ void TConfigPages::showDriverChoices() {
     for (QCheckBox* always :
          {network->cbNoFallback, certificate->cbCheckCertificate, certificate->cbLoadWindowsCA})
         always->setChecked(true);
-    for (QCheckBox* never : {network->cbUPnP, network->cbDualStackIPv6, network->cbCheckFirewall,
-                             codec->cbZRTP, codec->cbZRTPMasquerade})
+    for (QCheckBox* never :
+         {network->cbDualStackIPv6, network->cbCheckFirewall, codec->cbZRTP, codec->cbZRTPMasquerade})
         never->setChecked(false);
     certificate->edtServerKey->clear();
 }
