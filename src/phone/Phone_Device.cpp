@@ -29,8 +29,9 @@ bool TPhone::OpenDevice() {
         setStatus(reason.empty() ? "error opening device" : "error opening device: " + reason);
         return false;
     }
-    setStatus(IsIsdnAdapter(opened) ? "CAPI mode active" : "SIP mode active");
-    // LISTEN_REQ starts the SIP registration; the driver answers the rate request with the rate it uses.
+    setStatus(capi->IsIsdnCapi() ? "CAPI mode active" : "SIP mode active");
+    // LISTEN_REQ starts the SIP registration; the SIP driver answers the rate request with the rate it
+    // uses (an ISDN controller is not asked: it carries 8 kHz companded speech only).
     SetDriverTraces(settings.DebugEnabled);
     capi->ListenRequest();
     capi->SetSampleRate(static_cast<uint16_t>(settings.SampleRate), false);
