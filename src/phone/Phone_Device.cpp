@@ -31,10 +31,13 @@ bool TPhone::OpenDevice() {
     }
     setStatus(capi->IsIsdnCapi() ? "CAPI mode active" : "SIP mode active");
     // LISTEN_REQ starts the SIP registration; the SIP driver answers the rate request with the rate it
-    // uses (an ISDN controller is not asked: it carries 8 kHz companded speech only).
+    // uses.
     SetDriverTraces(settings.DebugEnabled);
     capi->ListenRequest();
-    capi->SetSampleRate(static_cast<uint16_t>(settings.SampleRate), false);
+    if (capi->IsIsdnCapi())
+        driverSampleRate(); // the line's 8 kHz companded speech, with nothing to ask
+    else
+        capi->SetSampleRate(static_cast<uint16_t>(settings.SampleRate), false);
     // Once the services are known the status GetSupplementServicesNotify restores a stored conference.
     capi->GetSupportedServices(capi->Controller);
     return true;
