@@ -63,5 +63,20 @@ TEST_F(E2eIsdn, ACallFromTheLineIsAnsweredCarriesSpeechAndIsHungUp) {
                 8000, AliceToneHz, LineToneHz, "the line");
 }
 
+TEST_F(E2eIsdn, WithoutALineTheStatusSaysSoAndTheProgramStaysUp) {
+    const std::string home = korvextest::ScratchFolder("isdn-home-without-line");
+    ::setenv("HOME", home.c_str(), 1); // no .capi20rc: libcapi20 finds no controller
+    alice = std::make_unique<TCallwright>(AliceFolder(), korvextest::MakeProfile("alice", "alicepw", 5060),
+                                          AliceSettings());
+    alice->WithoutSipDriver();
+    alice->Start();
+    ExpectStatus(
+        [](const std::string& status) {
+            return status.starts_with("error opening device: no ISDN controller");
+        },
+        "error opening device: no ISDN controller ...");
+    EXPECT_TRUE(alice->Running());
+}
+
 } // namespace
 } // namespace e2etest
