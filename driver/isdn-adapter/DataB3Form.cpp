@@ -3,7 +3,6 @@
 
 #include "capi20_abi.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace isdn {
@@ -45,25 +44,20 @@ bool CopyForPut(const void* message, TMessageBuffer& buffer) {
     return true;
 }
 
-std::uint8_t* ClientForm(std::uint8_t* message, TMessageBuffer& rebuilt) {
+void ToClientForm(std::uint8_t* message) {
     const std::size_t length = MessageLength(message);
     if (message[4] != dataB3 || message[5] != indication || length < dataLengthOffset + 2)
-        return message;
+        return;
     if (length >= CAPI_DATA_B3_LEN64 && data64(message) != 0)
-        return message;
-    // The block follows the message: header and fields up to Flags kept, Data32 cleared, Data64 set.
-    const std::size_t kept = std::min<std::size_t>(length, CAPI_DATA_B3_DATA64_OFFSET);
-    const std::size_t block =
-        std::min<std::size_t>(wordAt(message + dataLengthOffset), rebuilt.size() - CAPI_DATA_B3_LEN64);
-    std::memmove(rebuilt.data() + CAPI_DATA_B3_LEN64, message + length, block);
-    std::memset(rebuilt.data(), 0, CAPI_DATA_B3_LEN64);
-    std::memcpy(rebuilt.data(), message, kept);
-    putWord(rebuilt.data(), CAPI_DATA_B3_LEN64);
-    std::memset(rebuilt.data() + 12, 0, 4);
-    putWord(rebuilt.data() + dataLengthOffset, block);
-    const std::uint64_t address = reinterpret_cast<std::uintptr_t>(rebuilt.data() + CAPI_DATA_B3_LEN64);
-    std::memcpy(rebuilt.data() + CAPI_DATA_B3_DATA64_OFFSET, &address, sizeof(address));
-    return rebuilt.data();
+        return;
+    // The block follows the message: it moves behind the 30 bytes; Data32 cleared, Data64 set.
+    std::memmove(message + CAPI_DATA_B3_LEN64, message + length, wordAt(message + dataLengthOffset));
+    if (length < CAPI_DATA_B3_LEN64)
+        std::memset(message + length, 0, CAPI_DATA_B3_LEN64 - length);
+    putWord(message, CAPI_DATA_B3_LEN64);
+    std::memset(message + 12, 0, 4);
+    const std::uint64_t address = reinterpret_cast<std::uintptr_t>(message + CAPI_DATA_B3_LEN64);
+    std::memcpy(message + CAPI_DATA_B3_DATA64_OFFSET, &address, sizeof(address));
 }
 
 } // namespace isdn

@@ -38,7 +38,6 @@ struct TApplication {
 
     const int capiFd;
     const int wakeFd;
-    isdn::TMessageBuffer received{}; // a short-form speech block in the client's form
 };
 
 std::mutex libraryLock;
@@ -146,14 +145,15 @@ ADAPTER_EXPORT uint32_t CAPI_GET_MESSAGE(uint32_t applID, void** ppCAPIMessage) 
         return CAPI_UNKNOWNNOTPAR;
     *ppCAPIMessage = nullptr;
     std::lock_guard lock(libraryLock);
-    const auto found = applications.find(applID);
     const isdn::TCapi20Library* capi = isdn::Capi20();
-    if (found == applications.end() || !capi)
+    if (!capi || !applications.contains(applID))
         return CAPI_ILLAPPNR;
     unsigned char* message = nullptr;
     const unsigned result = capi->GetMessage(applID, &message);
-    if (result == 0 && message)
-        *ppCAPIMessage = isdn::ClientForm(message, found->second->received);
+    if (result == 0 && message) {
+        isdn::ToClientForm(message);
+        *ppCAPIMessage = message;
+    }
     return result;
 }
 

@@ -138,22 +138,24 @@ TEST(IsdnMessageForms, ShortSpeechIndicationsReachTheClientInThe64BitForm) {
     // DATA_B3_IND of 22 bytes, NCCI 0x10101, a 3-byte block behind it.
     std::array<uint8_t, 40> shortForm = {22,   0,    1,    0, 0x86, 0x82, 7, 0, 1, 1,   1,   0,  0xAA,
                                          0xAA, 0xAA, 0xAA, 3, 0,    5,    0, 0, 0, 'a', 'b', 'c'};
-    isdn::TMessageBuffer rebuilt{};
-    const uint8_t* form = isdn::ClientForm(shortForm.data(), rebuilt);
-    ASSERT_EQ(form, rebuilt.data());
+    isdn::ToClientForm(shortForm.data());
+    const uint8_t* form = shortForm.data();
     EXPECT_EQ(isdn::MessageLength(form), CAPI_DATA_B3_LEN64);
     EXPECT_EQ(scripted::DwordAt({form, form + 30}, 12), 0u) << "no 32-bit address";
     EXPECT_EQ(form[18], 5) << "the data handle kept";
     uint64_t address;
     std::memcpy(&address, form + CAPI_DATA_B3_DATA64_OFFSET, sizeof(address));
+    EXPECT_EQ(address, reinterpret_cast<std::uintptr_t>(form + 30));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(address), 3), "abc");
 
-    // The 64-bit form passes unchanged, as does any other message.
-    std::array<uint8_t, 40> longForm{};
-    std::copy(rebuilt.begin(), rebuilt.begin() + 33, longForm.begin());
-    EXPECT_EQ(isdn::ClientForm(longForm.data(), rebuilt), longForm.data());
+    // The 64-bit form stays as it is, as does any other message.
+    const auto longForm = shortForm;
+    isdn::ToClientForm(shortForm.data());
+    EXPECT_EQ(shortForm, longForm);
     std::array<uint8_t, 12> listenConf = {12, 0, 1, 0, 0x05, 0x81, 1, 0, 1, 0, 0, 0};
-    EXPECT_EQ(isdn::ClientForm(listenConf.data(), rebuilt), listenConf.data());
+    const auto unchanged = listenConf;
+    isdn::ToClientForm(listenConf.data());
+    EXPECT_EQ(listenConf, unchanged);
 }
 
 TEST(IsdnMessageForms, PutsGoThroughACopyOfTheirStatedLength) {
