@@ -25,7 +25,6 @@ namespace {
 
 // libcapi20's "CAPI not installed" (the register class of results, as its own isinstalled gives it).
 constexpr uint32_t notInstalled = 0x1009;
-constexpr uint32_t illegalMessage = 0x1102; // illegal command, subcommand or message length
 
 struct TApplication {
     explicit TApplication(int capiFd) : capiFd(capiFd), wakeFd(eventfd(0, EFD_CLOEXEC)) {}
@@ -55,6 +54,12 @@ std::shared_ptr<TApplication> application(uint32_t applId) {
     std::lock_guard lock(libraryLock);
     const auto found = applications.find(applId);
     return found == applications.end() ? nullptr : found->second;
+}
+
+// libcapi20, when the application is registered with it (under libraryLock).
+const isdn::TCapi20Library* registeredWith(uint32_t applId) {
+    const isdn::TCapi20Library* capi = isdn::Capi20();
+    return capi && applications.contains(applId) ? capi : nullptr;
 }
 
 // libcapi20 with a usable controller behind it; otherwise the reason is the fatal text.
@@ -132,11 +137,11 @@ ADAPTER_EXPORT uint32_t CAPI_PUT_MESSAGE(uint32_t applID, void* pCAPIMessage) {
     if (!pCAPIMessage)
         return CAPI_UNKNOWNNOTPAR;
     std::lock_guard lock(libraryLock);
-    const isdn::TCapi20Library* capi = isdn::Capi20();
-    if (!capi || !applications.contains(applID))
+    const isdn::TCapi20Library* capi = registeredWith(applID);
+    if (!capi)
         return CAPI_ILLAPPNR;
     if (!isdn::CopyForPut(pCAPIMessage, putBuffer))
-        return illegalMessage;
+        return CAPI_ILLCMD;
     return capi->PutMessage(applID, putBuffer.data());
 }
 
@@ -145,8 +150,8 @@ ADAPTER_EXPORT uint32_t CAPI_GET_MESSAGE(uint32_t applID, void** ppCAPIMessage) 
         return CAPI_UNKNOWNNOTPAR;
     *ppCAPIMessage = nullptr;
     std::lock_guard lock(libraryLock);
-    const isdn::TCapi20Library* capi = isdn::Capi20();
-    if (!capi || !applications.contains(applID))
+    const isdn::TCapi20Library* capi = registeredWith(applID);
+    if (!capi)
         return CAPI_ILLAPPNR;
     unsigned char* message = nullptr;
     const unsigned result = capi->GetMessage(applID, &message);
