@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <initializer_list>
 
+// The ISDN adapter, the driver library over the installed CAPI (libcapi20): opened when the name is
+// blank, and the one that makes the program an ISDN telephone (its file name compared ignoring case).
+inline constexpr const char* IsdnCapiFileName = "libcapi2032.so";
+
 namespace CapiCmd {
 inline constexpr uint8_t Alert = 0x01;
 inline constexpr uint8_t Connect = 0x02;

@@ -53,7 +53,7 @@ bool TCapi20::OpenDevice(const std::string& dllName) {
     }
     dllName_ = trimmed(dllName);
     if (dllName_.empty())
-        dllName_ = "capi2032.dll";
+        dllName_ = IsdnCapiFileName;
     AppTrace("OpenDevice (" + dllName_ + ")");
     if (LoadCAPI(dllName_)) {
         deviceOpened_ = true;
@@ -156,7 +156,10 @@ uint16_t TCapi20::Register() {
         installed = 0xFFFF;
     }
     if (installed != 0) {
-        AppTrace("No valid CAPI installed");
+        // The ISDN adapter says what is missing: libcapi20, or a controller behind it.
+        ReadFatalText();
+        const std::string reason = FatalMessage();
+        AppTrace("No valid CAPI installed" + (reason.empty() ? "" : " (" + reason + ")"));
         return 1;
     }
     if (Controller == 0)
@@ -326,7 +329,8 @@ uint16_t TCapi20::GetNumberOfControllers() {
 }
 
 bool TCapi20::IsIsdnCapi() const {
-    return strcasecmp(dllName_.c_str(), "capi2032.dll") == 0;
+    const size_t slash = dllName_.rfind('/');
+    return strcasecmp(dllName_.c_str() + (slash == std::string::npos ? 0 : slash + 1), IsdnCapiFileName) == 0;
 }
 
 uint16_t TCapi20::PutCapiMessage(uint32_t applId, const TCapiMessage& message) {

@@ -94,6 +94,9 @@ void TCapi20::StartManufacturerRequest(TCapiMessage& message, uint32_t controlle
 }
 
 uint16_t TCapi20::PutManufacturerRequest(const TCapiMessage& message) {
+    // Only our SIP driver knows "KORV"; an ISDN controller would refuse or misread it.
+    if (IsIsdnCapi())
+        return CAPI_ILLCMD;
     return PutCapiMessage(applId_, message);
 }
 
@@ -202,7 +205,7 @@ uint16_t TCapi20::SetDChannelTrace(bool on) {
                                                 : std::array<uint8_t, 4>{0x04, 0x00, 0x00, 0x00};
         m.AppendBytes(flags);
         m.AppendByte(0);
-        return PutManufacturerRequest(m);
+        return PutCapiMessage(applId_, m);
     }
     if (manufacturer.find("KORVEX") != std::string::npos)
         return SetSipTrace(on);

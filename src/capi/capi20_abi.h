@@ -42,6 +42,7 @@ const char* Get_Fatal(void);
 enum {
     CAPI_NOERROR = 0x0000,
     CAPI_ILLAPPNR = 0x1101, // illegal application number / released: ends the receive thread
+    CAPI_ILLCMD = 0x1102,   // illegal command or subcommand, or a message shorter than its header
     CAPI_SENDQUEUEFULL = 0x1103,
     CAPI_RECEIVEQUEUEEMPTY = 0x1104,
     CAPI_RECEIVEOVERFLOW = 0x1105,

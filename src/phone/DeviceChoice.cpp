@@ -1,9 +1,7 @@
-// Driver library candidates and the mode of the opened one.
+// Driver library candidates.
 #include "DeviceChoice.h"
 
-#include <algorithm>
-#include <cctype>
-#include <filesystem>
+#include "CapiTypes.h"
 
 namespace phone {
 
@@ -12,14 +10,7 @@ std::vector<std::string> DriverCandidates(const std::string& resourcesFolder,
     std::string sipDriver = resourcesFolder + SipDriverFileName;
     if (!driverOverride.empty() && driverOverride.front() == '/')
         sipDriver = driverOverride;
-    return {sipDriver, resourcesFolder + IsdnAdapterFileName};
-}
-
-bool IsIsdnAdapter(const std::string& libraryPath) {
-    std::string name = std::filesystem::path(libraryPath).filename().string();
-    std::string wanted = IsdnAdapterFileName;
-    return std::equal(name.begin(), name.end(), wanted.begin(), wanted.end(),
-                      [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
+    return {sipDriver, resourcesFolder + IsdnCapiFileName};
 }
 
 } // namespace phone

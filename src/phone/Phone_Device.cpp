@@ -29,11 +29,15 @@ bool TPhone::OpenDevice() {
         setStatus(reason.empty() ? "error opening device" : "error opening device: " + reason);
         return false;
     }
-    setStatus(IsIsdnAdapter(opened) ? "CAPI mode active" : "SIP mode active");
-    // LISTEN_REQ starts the SIP registration; the driver answers the rate request with the rate it uses.
+    setStatus(capi->IsIsdnCapi() ? "CAPI mode active" : "SIP mode active");
+    // LISTEN_REQ starts the SIP registration; the SIP driver answers the rate request with the rate it
+    // uses.
     SetDriverTraces(settings.DebugEnabled);
     capi->ListenRequest();
-    capi->SetSampleRate(static_cast<uint16_t>(settings.SampleRate), false);
+    if (capi->IsIsdnCapi())
+        driverSampleRate(); // the line's 8 kHz companded speech, with nothing to ask
+    else
+        capi->SetSampleRate(static_cast<uint16_t>(settings.SampleRate), false);
     // Once the services are known the status GetSupplementServicesNotify restores a stored conference.
     capi->GetSupportedServices(capi->Controller);
     return true;

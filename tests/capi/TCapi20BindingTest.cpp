@@ -64,20 +64,34 @@ TEST_F(Binding, OpenRegistersAndCloseReleases) {
     EXPECT_TRUE(Logged("UnloadCAPI"));
 }
 
-TEST_F(Binding, BlankNameLoadsTheIsdnCapiFromTheResourcesFolder) {
+TEST_F(Binding, BlankNameLoadsTheIsdnAdapterFromTheResourcesFolder) {
+    // Whether the adapter is built or finds a controller here, a test machine has no ISDN line.
     for (const char* name : {"", "   "}) {
         ClearLines();
         EXPECT_FALSE(capi.OpenDevice(name));
         EXPECT_TRUE(capi.IsIsdnCapi());
-        EXPECT_TRUE(Logged("OpenDevice (capi2032.dll)"));
-        EXPECT_TRUE(Logged("LoadCAPI(capi2032.dll)"));
-        EXPECT_TRUE(Logged("Loading CAPI failed"));
+        EXPECT_TRUE(Logged("OpenDevice (libcapi2032.so)"));
+        EXPECT_TRUE(Logged("LoadCAPI(libcapi2032.so)"));
         EXPECT_TRUE(Logged("OpenDevice failed"));
-        const auto lines = AppLines();
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-            return l.rfind("T: LoadCAPI: loadLibrary failed: 0x", 0) == 0;
-        }));
     }
+}
+
+TEST_F(Binding, TheModeFollowsTheLibrarysFileName) {
+    for (const auto& [path, isdn] :
+         {std::pair{"/x/LibCapi2032.SO", true}, {"/x/libcapi2032.so.1", false}, {"/x/libkorvex.so", false}}) {
+        capi.OpenDevice(path);
+        EXPECT_EQ(capi.IsIsdnCapi(), isdn) << path;
+    }
+}
+
+TEST_F(Binding, AMissingLibraryIsReportedWithTheSystemsReason) {
+    EXPECT_FALSE(capi.OpenDevice("/nonexistent/libcapi2032.so"));
+    EXPECT_TRUE(Logged("Loading CAPI failed"));
+    EXPECT_TRUE(Logged("OpenDevice failed"));
+    const auto lines = AppLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("T: LoadCAPI: loadLibrary failed: 0x", 0) == 0;
+    }));
 }
 
 class MissingExport : public CapiFixture, public testing::WithParamInterface<const char*> {};

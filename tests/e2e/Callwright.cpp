@@ -1,6 +1,7 @@
 // The program copy, its files and its processes.
 #include "Callwright.h"
 
+#include "CapiTypes.h"
 #include "IniFile.h"
 #include "ProfileFile.h"
 #include "ProgramPath.h"
@@ -22,7 +23,7 @@ const std::string statusPrefix = "Status: ";
 
 TCallwright::TCallwright(const std::string& name, const profiles::TProfile& profile,
                          app::TMainSettings settings)
-    : folder(korvextest::ScratchFolder(name) + "/") {
+    : folder(korvextest::ScratchFolder(name) + "/"), sipDriver(korvextest::DriverLibrary()) {
     for (const auto& entry : fs::directory_iterator(folder))
         fs::remove_all(entry.path());
     // The program's folder decides its data folder, so it runs from a copy of its own; the ring
@@ -57,6 +58,11 @@ TCallwright::~TCallwright() {
         fs::remove_all(runtimeFolder, ec);
 }
 
+void TCallwright::WithoutSipDriver() {
+    sipDriver = folder + "no-sip-driver/libkorvex.so";
+    fs::create_symlink(platform::ProgramFolder() + IsdnCapiFileName, folder + IsdnCapiFileName);
+}
+
 void TCallwright::WriteProfile(const profiles::TProfile& profile) const {
     profiles::TProfileFile file(folder + "korvex.ini");
     profiles::WriteProfile(file.Ini(), profile.Name, profile);
@@ -70,7 +76,7 @@ std::vector<std::string> TCallwright::command(const std::vector<std::string>& pa
                                   "LC_ALL=C.UTF-8",
                                   "XDG_RUNTIME_DIR=" + runtimeFolder,
                                   "XDG_CONFIG_HOME=" + folder + "config",
-                                  "CALLWRIGHT_DRIVER=" + korvextest::DriverLibrary(),
+                                  "CALLWRIGHT_DRIVER=" + sipDriver,
                                   program};
     argv.insert(argv.end(), params.begin(), params.end());
     return argv;

@@ -23,6 +23,9 @@ public:
     TCallwright(const std::string& name, const profiles::TProfile& profile, app::TMainSettings settings);
     ~TCallwright();
 
+    // The program without the SIP driver (a path that does not exist) and with the ISDN adapter beside
+    // it, so that it opens the adapter; call before Start.
+    void WithoutSipDriver();
     // Writes the profile file as the program's configuration pages would.
     void WriteProfile(const profiles::TProfile& profile) const;
     // Starts the first instance with the given command line.
@@ -46,6 +49,7 @@ private:
     std::string folder;
     std::string program;
     std::string runtimeFolder; // short, as the instance socket's path must fit a socket address
+    std::string sipDriver;
     std::unique_ptr<korvextest::TPeer> process;
     std::unique_ptr<korvextest::TPeer> second;
 };

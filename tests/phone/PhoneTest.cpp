@@ -56,11 +56,17 @@ TEST_F(PhoneTest, DriverLibraryCandidatesAndTheModeTheyGive) {
                   std::string(c.status).find("error opening device") == std::string::npos);
         EXPECT_EQ(recorder.Statuses, (std::vector<std::string>{"opening device...", c.status}));
         EXPECT_EQ(driver->Calls(scripted::Call::Register), c.registrations);
+        // The same start-up over both, but "KORV" requests (the sample rate) only to the SIP driver.
+        std::vector<uint8_t> commands;
+        for (const scripted::Message& put : driver->Puts())
+            commands.push_back(scripted::CommandOf(put));
+        if (c.registrations && std::string(c.status).find("mode active") != std::string::npos) {
+            const std::vector<uint8_t> sip{0x05, 0xFF, 0x80}, isdn{0x05, 0x80};
+            EXPECT_EQ(commands, std::string(c.status) == "CAPI mode active" ? isdn : sip);
+        }
     }
     EXPECT_EQ(phone::DriverCandidates("/res/", "relative/libkorvex.so").front(), "/res/libkorvex.so");
     EXPECT_EQ(phone::DriverCandidates("/res/", "").back(), "/res/libcapi2032.so");
-    EXPECT_TRUE(phone::IsIsdnAdapter("/x/LibCapi2032.SO"));
-    EXPECT_FALSE(phone::IsIsdnAdapter("/x/libkorvex.so"));
 }
 
 TEST_F(PhoneTest, OpeningAgainClosesFirstAndRegistersAnewAfterAFailure) {
