@@ -5,6 +5,8 @@
 #include "DataB3Form.h"
 #include "IsdnTestController.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,8 @@ class IsdnAdapter : public CapiFixture {
 protected:
     static void SetUpTestSuite() { mountError = isdntest::MountTestModule(); }
     void SetUp() override {
+        if (getuid() != 0)
+            GTEST_SKIP() << "the test module goes into libcapi20's folder in a mount namespace: root only";
         ASSERT_EQ(mountError, "");
         CapiFixture::SetUp();
     }

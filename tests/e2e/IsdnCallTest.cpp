@@ -4,6 +4,8 @@
 #include "E2eTest.h"
 #include "IsdnTestController.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 namespace e2etest {
@@ -20,7 +22,11 @@ constexpr double LineToneHz = 1100;
 class E2eIsdn : public E2eTest {
 protected:
     static void SetUpTestSuite() { mountError = isdntest::MountTestModule(); }
-    void SetUp() override { ASSERT_EQ(mountError, ""); }
+    void SetUp() override {
+        if (getuid() != 0)
+            GTEST_SKIP() << "the test module goes into libcapi20's folder in a mount namespace: root only";
+        ASSERT_EQ(mountError, "");
+    }
 
     static inline std::string mountError;
 };
