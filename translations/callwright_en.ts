@@ -198,12 +198,7 @@
         <translation>Find &amp;neighbours on the local network (mDNS)</translation>
     </message>
     <message>
-        <location line="+3"/>
-        <source>&amp;Dual stack (IPv4 and IPv6; not available: the phone uses one of them, IPv6 when chosen above)</source>
-        <translation>&amp;Dual stack (IPv4 and IPv6; not available: the phone uses one of them, IPv6 when chosen above)</translation>
-    </message>
-    <message>
-        <location line="+2"/>
+        <location line="+5"/>
         <source>Check the &amp;firewall (not available: the phone has no firewall check)</source>
         <translation>Check the &amp;firewall (not available: the phone has no firewall check)</translation>
     </message>
@@ -218,7 +213,12 @@
         <translation>Open the phone&apos;s ports on the router (&amp;UPnP)</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+2"/>
+        <source>&amp;Dual stack (IPv4 and IPv6, each call in its peer&apos;s)</source>
+        <translation>&amp;Dual stack (IPv4 and IPv6, each call in its peer&apos;s)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Mark speech packets for &amp;quality of service</source>
         <translation>Mark speech packets for &amp;quality of service</translation>
     </message>
@@ -1504,7 +1504,7 @@
     <message>
         <location filename="../src/profiles/ui/ConfigPages.cpp" line="+121"/>
         <location line="+1"/>
-        <location filename="../src/profiles/ui/ConfigPages_Profile.cpp" line="+59"/>
+        <location filename="../src/profiles/ui/ConfigPages_Profile.cpp" line="+60"/>
         <source>%1 ms</source>
         <translation>%1 ms</translation>
     </message>

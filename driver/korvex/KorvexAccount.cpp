@@ -65,6 +65,7 @@ TKorvexAccount LoadKorvexAccount() {
         account.declineNotBusy = profile->DeclineNotBusy;
         account.ipv6 = profile->IPv6;
         account.upnp = profile->UPnP;
+        account.dualStack = profile->DualStackIPv6;
         account.qos = profile->QoS;
         account.neighbours = profile->MDNS;
         account.srtp = !profile->SRTP  ? TSrtpPolicy::Off

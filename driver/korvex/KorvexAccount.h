@@ -34,6 +34,7 @@ struct TKorvexAccount {
     std::string mailbox;                 // the mailbox's number when the server names none
     TSrtpPolicy srtp = TSrtpPolicy::Off; // mandatory: calls without a key are refused
     bool ipv6 = false;       // host names and the default address in IPv6, and IPv6 gateways allowed
+    bool dualStack = false;  // listen in IPv4 and IPv6, each call in its peer's family
     bool upnp = false;       // the local network's gateway forwards our SIP and RTP ports
     bool qos = true;         // DSCP marks on the SIP and RTP sockets
     bool neighbours = true;  // announce us and find other phones on the local network (mDNS)

@@ -112,19 +112,28 @@ bool TPortMapper::discover() {
 }
 
 int TPortMapper::apply(const TRequest& request) {
+    // A gateway that stopped answering would hold every further request for its time-outs (seconds
+    // each), the last ones at the driver's end; it is tried again at the next renewal.
+    if (gatewayGone)
+        return UPNPCOMMAND_HTTP_ERROR;
     const std::string port = std::to_string(request.port);
-    if (!request.forward)
-        return forwarded.erase(request.port) ? UPNP_DeletePortMapping(controlUrl.c_str(), serviceType.c_str(),
-                                                                      port.c_str(), "UDP", nullptr)
-                                             : UPNPCOMMAND_SUCCESS;
-    const int error = UPNP_AddPortMapping(controlUrl.c_str(), serviceType.c_str(), port.c_str(), port.c_str(),
-                                          lanAddress.c_str(), Description, "UDP", nullptr, LeaseSeconds);
-    if (error == UPNPCOMMAND_SUCCESS)
-        forwarded.insert(request.port);
+    int error = UPNPCOMMAND_SUCCESS;
+    if (!request.forward) {
+        if (forwarded.erase(request.port))
+            error =
+                UPNP_DeletePortMapping(controlUrl.c_str(), serviceType.c_str(), port.c_str(), "UDP", nullptr);
+    } else {
+        error = UPNP_AddPortMapping(controlUrl.c_str(), serviceType.c_str(), port.c_str(), port.c_str(),
+                                    lanAddress.c_str(), Description, "UDP", nullptr, LeaseSeconds);
+        if (error == UPNPCOMMAND_SUCCESS)
+            forwarded.insert(request.port);
+    }
+    gatewayGone = error == UPNPCOMMAND_HTTP_ERROR;
     return error;
 }
 
 void TPortMapper::renewAll() {
+    gatewayGone = false; // it may be back
     for (const std::uint16_t port : std::set(forwarded))
         apply({port, true});
 }

@@ -55,6 +55,7 @@ private:
     // The mapper's thread only:
     std::string controlUrl, serviceType;
     std::set<std::uint16_t> forwarded;
+    bool gatewayGone = false;
     std::thread thread;
 };
 

@@ -30,9 +30,9 @@ TSipCall::~TSipCall() {
     engine.Nat().ReleaseMedia(media.RtpSocket());
 }
 
-int TSipCall::Open() {
-    int err = media.Open(engine.LocalIp());
-    err = err ? err : sdp_session_alloc(&sdp, &engine.LocalIp());
+int TSipCall::Open(const struct sa& local) {
+    int err = media.Open(local);
+    err = err ? err : sdp_session_alloc(&sdp, &local);
     const TSrtpPolicy srtp = engine.Account().srtp;
     // Mandatory SRTP offers RTP/SAVP and takes nothing else; optional SRTP offers RTP/AVP with a key.
     err = err ? err

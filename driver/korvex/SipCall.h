@@ -22,7 +22,8 @@ public:
     TSipCall(const TSipCall&) = delete;
     TSipCall& operator=(const TSipCall&) = delete;
 
-    int Open();
+    // The speech sockets and the SDP on `local` (an address without port).
+    int Open(const struct sa& local);
     // Outgoing: INVITE with an SDP offer.
     int Connect(const std::string& uri, bool anonymous);
     // Incoming: takes the INVITE (its SDP offer, if any); returns the SIP code to refuse it with,

@@ -143,7 +143,7 @@ int TSipEngine::setup(std::string& error) {
     // says its family itself, but an IPv6 one needs the profile's consent too.
     struct sa literal;
     const bool ipv6Literal = !sa_set_str(&literal, gatewayHost.c_str(), 0) && sa_af(&literal) == AF_INET6;
-    if (ipv6Literal && !account.ipv6) {
+    if (ipv6Literal && !account.ipv6 && !account.dualStack) {
         account.error = "the gateway is an IPv6 address, but IPv6 is off in the profile";
         sa_set_str(&localIp, "127.0.0.1", 0); // nothing is sent: the stack only needs an address to start
     } else if (!localAddressNow(localIp)) {
@@ -164,7 +164,7 @@ int TSipEngine::setup(std::string& error) {
     if (!err && account.transport == TTransport::Udp)
         natStatus = nat.Discover(account.stun, laddr);
     if (!err) {
-        err = addTransports(laddr);
+        err = listenOn(laddr);
         if (!err && account.qos)
             MarkSocketsOf(laddr, nullptr, DscpSignalling);
         if (err)
@@ -341,16 +341,39 @@ int TSipEngine::addTransports(const struct sa& laddr) {
     }
     // A TLS profile has no plain transport at all: nothing can go out or come in unencrypted. When the
     // TLS context cannot be made, it has none, and the reason comes with the registration report.
-    tls = std::make_unique<TSipTls>();
-    std::string host;
-    std::uint16_t port = 0;
-    SplitHostPort(account.gateway.empty() ? account.realm : account.gateway, host, port);
-    std::string failure;
-    if (tls->Create({host, account.trustFile, account.clientCertificate}, failure)) {
-        account.error = failure;
-        return 0;
+    if (!tls) {
+        tls = std::make_unique<TSipTls>();
+        std::string host;
+        std::uint16_t port = 0;
+        SplitHostPort(account.gateway.empty() ? account.realm : account.gateway, host, port);
+        std::string failure;
+        if (tls->Create({host, account.trustFile, account.clientCertificate}, failure))
+            account.error = failure;
     }
-    return sip_transp_add(sip, SIP_TRANSP_TLS, &laddr, tls->Context());
+    return account.error.empty() ? sip_transp_add(sip, SIP_TRANSP_TLS, &laddr, tls->Context()) : 0;
+}
+
+int TSipEngine::listenOn(const struct sa& laddr) {
+    int err = addTransports(laddr);
+    if (err || !account.dualStack)
+        return err;
+    // The other family on the same port: its default address, else its loopback address, so that
+    // the phone is reachable in both at least on this machine.
+    const int other = sa_af(&laddr) == AF_INET6 ? AF_INET : AF_INET6;
+    struct sa second, first;
+    if (!LocalAddressTowards("", other, second))
+        sa_set_str(&second, other == AF_INET6 ? "::1" : "127.0.0.1", 0);
+    const enum sip_transp tp = account.transport == TTransport::Tls ? SIP_TRANSP_TLS : SIP_TRANSP_UDP;
+    sa_set_port(&second, sip_transp_laddr(sip, &first, tp, nullptr) ? sa_port(&laddr) : sa_port(&first));
+    return addTransports(second);
+}
+
+struct sa TSipEngine::SpeechAddressTowards(const std::string& hop) const {
+    struct sa target, local;
+    if (account.dualStack && !sa_set_str(&target, hop.c_str(), 0) && sa_af(&target) != sa_af(&localIp) &&
+        LocalAddressTowards(hop, sa_af(&target), local))
+        return local;
+    return localIp;
 }
 
 bool TSipEngine::localAddressNow(struct sa& address) const {
@@ -383,7 +406,7 @@ void TSipEngine::watchNetwork() {
         struct sa laddr = now;
         sa_set_port(&laddr, port);
         sip_transp_flush(sip);
-        if (const int err = addTransports(laddr)) {
+        if (const int err = listenOn(laddr)) {
             reportRegistration(TRegState::NotRegistered,
                                std::string("IP address changed: ") + std::strerror(err));
             return;
@@ -581,8 +604,9 @@ std::uint16_t TSipEngine::Dial(const std::string& number, bool anonymous) {
     auto call = std::make_unique<TSipCall>(*this, plci);
     TSipCall* raw = call.get();
     calls[plci] = std::move(call);
-    int err = raw->Open();
-    err = err ? err : raw->Connect(DialUri(number, account.Domain()), anonymous);
+    const std::string uri = DialUri(number, account.Domain());
+    int err = raw->Open(SpeechAddressTowards(FirstHopHost(account.gateway, uri)));
+    err = err ? err : raw->Connect(uri, anonymous);
     if (err) {
         // Reported after the CONNECT_CONF the caller is about to queue.
         Post([this, plci, err] { Finish(plci, 0, std::strerror(err), 127); });
@@ -874,7 +898,10 @@ void TSipEngine::onIncomingInvite(const struct sip_msg* msg) {
         return;
     }
     auto call = std::make_unique<TSipCall>(*this, plci);
-    if (call->Open()) {
+    // Speech in the family the call came in by.
+    struct sa arrival = msg->dst;
+    sa_set_port(&arrival, 0);
+    if (call->Open(sa_af(&arrival) == sa_af(&localIp) ? localIp : arrival)) {
         sip_treply(nullptr, sip, msg, 500, "Server Internal Error");
         return;
     }

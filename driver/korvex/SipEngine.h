@@ -101,6 +101,9 @@ public:
     // A finished transfer, freed once the libre handler that finished it has returned.
     void Retire(std::unique_ptr<TTransfer> transfer);
     const struct sa& LocalIp() const { return localIp; }
+    // Where a call's speech is sent from: with dual stack, the address towards its first hop when that
+    // is an address of the other family; else LocalIp.
+    struct sa SpeechAddressTowards(const std::string& hop) const;
     std::uint32_t AppRate() const { return appRate; }
     TEngineEvents& Events() { return events; }
     std::string OutboundRoute() const;
@@ -119,6 +122,8 @@ private:
     void run(std::promise<std::string> ready);
     int setup(std::string& error);
     int addTransports(const struct sa& laddr);
+    // The transports on laddr and, with dual stack, on an address of the other family.
+    int listenOn(const struct sa& laddr);
     void teardown();
     void beginShutdown();
     void drainPosted();

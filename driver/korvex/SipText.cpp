@@ -115,6 +115,18 @@ std::string DialUri(const std::string& number, const std::string& domain) {
     return "sip:" + user + "@" + domain;
 }
 
+std::string FirstHopHost(const std::string& gateway, const std::string& uri) {
+    std::string host;
+    std::uint16_t port = 0;
+    SplitHostPort(gateway, host, port);
+    if (!host.empty())
+        return host;
+    struct pl text;
+    pl_set_str(&text, uri.c_str());
+    struct uri decoded;
+    return uri_decode(&decoded, &text) ? std::string() : std::string(decoded.host.p, decoded.host.l);
+}
+
 void SplitHostPort(const std::string& text, std::string& host, std::uint16_t& port) {
     std::string value = text.substr(0, text.find('|'));
     port = 0;

@@ -24,6 +24,9 @@ std::string MailboxNumber(const std::string& account, const std::string& fallbac
 // A SIP URI for a dialled number: SIP URIs and "user@host" pass, other text becomes the user part
 // (escaped) at `domain`.
 std::string DialUri(const std::string& number, const std::string& domain);
+// The host a call's INVITE goes to first: the gateway's when the profile names one, else the URI's
+// (an IPv6 address without its brackets); "" when the URI does not parse.
+std::string FirstHopHost(const std::string& gateway, const std::string& uri);
 
 // The seconds a response's Retry-After asks for (at most an hour); 0 without one or with none readable.
 std::uint32_t RetryAfterSeconds(const struct sip_msg* msg);

@@ -4,8 +4,7 @@
 #include "CapiFixture.h"
 #include "DataB3Form.h"
 #include "IsdnTestController.h"
-
-#include <unistd.h>
+#include "WithIsdnTestModule.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -21,16 +20,8 @@ std::string adapterPath() {
     return platform::ProgramFolder() + IsdnCapiFileName;
 }
 
-class IsdnAdapter : public CapiFixture {
+class IsdnAdapter : public isdntest::TWithIsdnTestModule<CapiFixture> {
 protected:
-    static void SetUpTestSuite() { mountError = isdntest::MountTestModule(); }
-    void SetUp() override {
-        if (getuid() != 0)
-            GTEST_SKIP() << "the test module goes into libcapi20's folder in a mount namespace: root only";
-        ASSERT_EQ(mountError, "");
-        CapiFixture::SetUp();
-    }
-
     // Runs the main thread's share (queued messages) until the condition holds.
     bool Until(const std::function<bool()>& done, std::chrono::seconds limit = 10s) {
         const auto end = std::chrono::steady_clock::now() + limit;
@@ -42,8 +33,6 @@ protected:
         }
         return true;
     }
-
-    static inline std::string mountError;
 };
 
 TEST_F(IsdnAdapter, ACallThroughLibcapi20) {

@@ -3,8 +3,7 @@
 // carries speech both ways through the sound server and is hung up by the program.
 #include "E2eTest.h"
 #include "IsdnTestController.h"
-
-#include <unistd.h>
+#include "WithIsdnTestModule.h"
 
 #include <cstdlib>
 
@@ -19,17 +18,12 @@ using scripted::SubcommandOf;
 constexpr double LineToneHz = 1100;
 
 // No SIP peers: only the sound server of the e2e_peers fixture and the test controller.
-class E2eIsdn : public E2eTest {
+class E2eWithoutSipPeers : public E2eTest {
 protected:
-    static void SetUpTestSuite() { mountError = isdntest::MountTestModule(); }
-    void SetUp() override {
-        if (getuid() != 0)
-            GTEST_SKIP() << "the test module goes into libcapi20's folder in a mount namespace: root only";
-        ASSERT_EQ(mountError, "");
-    }
-
-    static inline std::string mountError;
+    void SetUp() override {}
 };
+
+using E2eIsdn = isdntest::TWithIsdnTestModule<E2eWithoutSipPeers>;
 
 TEST_F(E2eIsdn, ACallFromTheLineIsAnsweredCarriesSpeechAndIsHungUp) {
     TIsdnTestController line;

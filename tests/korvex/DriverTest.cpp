@@ -85,6 +85,13 @@ void DriverTest::SendTone(const std::vector<std::uint32_t>& nccis, double freque
     }
 }
 
+void DriverTest::ExpectToneEchoed(std::uint32_t ncci) {
+    SendTone(ncci, 1000, 1200);
+    const auto heard = client->Speech(ncci);
+    ASSERT_GT(heard.size(), sampleRate / 2u);
+    EXPECT_GT(ToneLevel({heard.end() - sampleRate / 2, heard.end()}, 1000, sampleRate), 0.1) << "the echo";
+}
+
 void DriverTest::HangUp(std::uint32_t plci) {
     client->Simple(CapiCmd::DisconnectB3, CapiSub::Req, 0x10000 | plci);
     client->Simple(CapiCmd::Disconnect, CapiSub::Req, plci);

@@ -43,6 +43,8 @@ protected:
     }
     // The same tone to several calls at once, as the program sends the microphone to every call.
     void SendTone(const std::vector<std::uint32_t>& nccis, double frequency, int ms);
+    // A 1 kHz tone sent on a call with an echoing peer comes back.
+    void ExpectToneEchoed(std::uint32_t ncci);
     // DISCONNECT_B3_REQ + DISCONNECT_REQ, waiting for DISCONNECT_IND.
     void HangUp(std::uint32_t plci);
     std::optional<TReceived> WaitDisconnect(std::uint32_t plci,

@@ -31,6 +31,16 @@ protected:
         profile.Gateway = TNatLab::Server + ":5060";
         return profile;
     }
+    // Waits until the gateway's forwards hold `rule` (or no longer do): they are asked for in the
+    // background.
+    static bool Forwarding(const TNatLab& lab, const std::string& rule, bool wanted = true) {
+        for (int i = 0; i < 100; ++i) {
+            if ((lab.Forwards().find(rule) != std::string::npos) == wanted)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
     // Waits until the outside network has seen `text`.
     static bool SeenOutside(const TNatLab& lab, const std::string& text, int seconds = 20) {
         for (int i = 0; i < seconds * 10; ++i) {
@@ -57,7 +67,8 @@ TEST_F(KorvexGateway, ForwardedPortsAndThePublicAddressInRegistrationAndCalls) {
     ASSERT_TRUE(SeenOutside(lab, "Contact: <sip:carol@" + TNatLab::Public + ":" + sipPort + ">;expires=300"))
         << lab.OutsideTraffic() << registrar->Log();
     EXPECT_TRUE(WaitRegistration(2));
-    EXPECT_NE(lab.Forwards().find("dnat ip to 192.168.77.2:" + sipPort), std::string::npos) << lab.Forwards();
+    const std::string sipForward = "dnat ip to 192.168.77.2:" + sipPort;
+    EXPECT_TRUE(Forwarding(lab, sipForward)) << lab.Forwards();
 
     // Calls go through the registrar, which now answers and echoes one.
     registrar.reset();
@@ -73,22 +84,16 @@ TEST_F(KorvexGateway, ForwardedPortsAndThePublicAddressInRegistrationAndCalls) {
     ASSERT_NE(media, std::string::npos);
     const std::string rtpForward =
         "dnat ip to 192.168.77.2:" + std::to_string(std::stoi(trace.substr(media + 8)));
-    EXPECT_NE(lab.Forwards().find(rtpForward), std::string::npos) << lab.Forwards();
+    EXPECT_TRUE(Forwarding(lab, rtpForward)) << lab.Forwards();
     const std::uint32_t ncci = StartSpeech(plci);
-    SendTone(ncci, 1000, 1200);
-    const auto heard = client->Speech(ncci);
-    ASSERT_GT(heard.size(), sampleRate / 2u);
-    EXPECT_GT(ToneLevel({heard.end() - sampleRate / 2, heard.end()}, 1000, sampleRate), 0.1) << "the echo";
+    ExpectToneEchoed(ncci);
     HangUp(plci);
     // The call's forwards end with it, the SIP port's with the driver.
-    bool released = false;
-    for (int i = 0; i < 100 && !(released = lab.Forwards().find(rtpForward) == std::string::npos); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_TRUE(released) << lab.Forwards();
+    EXPECT_TRUE(Forwarding(lab, rtpForward, false)) << lab.Forwards();
     client->Listen(false);
     client->Release(); // the driver ends
     client.reset();
-    EXPECT_EQ(lab.Forwards().find("dnat ip to 192.168.77.2:" + sipPort), std::string::npos) << lab.Forwards();
+    EXPECT_EQ(lab.Forwards().find(sipForward), std::string::npos) << lab.Forwards();
 }
 
 TEST_F(KorvexGateway, StunAnswerFromOutsideBecomesTheRegistrationsContact) {

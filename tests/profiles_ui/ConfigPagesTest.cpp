@@ -75,6 +75,7 @@ const ControlValue unusualControls[] = {
     {"cbMDNS", false},
     {"cbUPnP", true},
     {"cbIPv6", true},
+    {"cbDualStackIPv6", true},
     {"cbQoS", false},
     {"cbAllowAutoAnswer", true},
     {"tbEchoTail", 250},
@@ -96,10 +97,9 @@ const ControlValue unusualControls[] = {
 // The choices the SIP driver fixes: shown as it acts, whatever the profile holds, and not to be
 // changed; saving keeps the profile's keys.
 const ControlValue driverFixedControls[] = {
-    {"cbNoFallback", true},       {"cbDualStackIPv6", false},
-    {"cbCheckFirewall", false},   {"cbZRTP", false},
-    {"cbZRTPMasquerade", false},  {"edtServerKey", ""},
-    {"cbCheckCertificate", true}, {"cbLoadWindowsCA", true},
+    {"cbNoFallback", true},      {"cbCheckFirewall", false}, {"cbZRTP", false},
+    {"cbZRTPMasquerade", false}, {"edtServerKey", ""},       {"cbCheckCertificate", true},
+    {"cbLoadWindowsCA", true},
 };
 
 QVariant valueOf(QWidget* control) {
@@ -209,7 +209,6 @@ TEST_F(ConfigPagesTest, EditingEveryControlWritesEveryKey) {
     expected.STUNoverSIP = defaults.STUNoverSIP;
     // Choices the driver fixes cannot be edited: their keys keep what the profile had.
     expected.NoFallback = defaults.NoFallback;
-    expected.DualStackIPv6 = defaults.DualStackIPv6;
     expected.CheckFirewall = defaults.CheckFirewall;
     expected.ZRTP = defaults.ZRTP;
     expected.ZRTP_MASQUERADE = defaults.ZRTP_MASQUERADE;

@@ -50,6 +50,7 @@ void TConfigPages::ShowProfile(const TProfile& profile) {
 
     network->cbMDNS->setChecked(profile.MDNS);
     network->cbUPnP->setChecked(profile.UPnP);
+    network->cbDualStackIPv6->setChecked(profile.DualStackIPv6);
     network->cbIPv6->setChecked(profile.IPv6);
     network->cbQoS->setChecked(profile.QoS);
     network->cbAllowAutoAnswer->setChecked(profile.AllowAutoAnswer);
@@ -101,6 +102,7 @@ TProfile TConfigPages::PageProfile() const {
 
     profile.MDNS = network->cbMDNS->isChecked();
     profile.UPnP = network->cbUPnP->isChecked();
+    profile.DualStackIPv6 = network->cbDualStackIPv6->isChecked();
     profile.IPv6 = network->cbIPv6->isChecked();
     profile.QoS = network->cbQoS->isChecked();
     profile.AllowAutoAnswer = network->cbAllowAutoAnswer->isChecked();
@@ -139,8 +141,7 @@ void TConfigPages::showDriverChoices() {
     for (QCheckBox* always :
          {network->cbNoFallback, certificate->cbCheckCertificate, certificate->cbLoadWindowsCA})
         always->setChecked(true);
-    for (QCheckBox* never :
-         {network->cbDualStackIPv6, network->cbCheckFirewall, codec->cbZRTP, codec->cbZRTPMasquerade})
+    for (QCheckBox* never : {network->cbCheckFirewall, codec->cbZRTP, codec->cbZRTPMasquerade})
         never->setChecked(false);
     certificate->edtServerKey->clear();
 }
