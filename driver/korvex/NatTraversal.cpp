@@ -47,7 +47,7 @@ void TNatTraversal::StartPortMapping(const struct sa& sipAddress, bool forwardSi
         return;
     char lan[64] = "";
     re_snprintf(lan, sizeof(lan), "%j", &sipAddress);
-    sipPort = sa_port(&sipAddress);
+    sipPort = forwardSip ? sa_port(&sipAddress) : 0;
     mapper = std::make_unique<TPortMapper>(lan, forwardSip ? sa_port(&sipAddress) : 0, std::move(found));
 }
 
@@ -104,7 +104,8 @@ void TNatTraversal::ReleaseMedia(struct rtp_sock* rtp) {
 }
 
 bool TNatTraversal::PublicSip(struct sa& address) const {
-    if (mapper && sa_isset(&gatewaySip, SA_ADDR))
+    // The gateway's address stands for the SIP port only when the gateway forwards that port.
+    if (mapper && sipPort && sa_isset(&gatewaySip, SA_ADDR))
         address = gatewaySip;
     else if (serverAnswers && sa_isset(&publicSip, SA_ALL))
         address = publicSip;

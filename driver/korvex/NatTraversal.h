@@ -49,8 +49,8 @@ private:
     bool askStun(int fd, struct sa& mapped) const;
 
     std::unique_ptr<TPortMapper> mapper;
-    std::uint16_t sipPort = 0;
-    struct sa gatewaySip {}; // the SIP port on the gateway's public address, once it forwards
+    std::uint16_t sipPort = 0; // forwarded by the gateway; 0: not asked (TCP, TLS)
+    struct sa gatewaySip {};   // the SIP port on the gateway's public address, once it forwards
 
     bool serverAnswers = false;
     struct sa server {};

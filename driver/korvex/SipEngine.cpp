@@ -529,13 +529,14 @@ void TSipEngine::startReach() {
 }
 
 void TSipEngine::gatewayFound(const TGatewayFound& result) {
-    // A registration made before the gateway answered names the local address: it is taken back while
-    // its un-REGISTER still names that address, then made anew with the public one.
-    const bool renew = result.status.empty() && registration;
-    if (renew)
-        registration = static_cast<struct sipreg*>(mem_deref(registration));
     nat.GatewayFound(result);
     gatewayStatus = result.status;
+    // A registration made before the gateway answered names the local address: it is taken back while
+    // its un-REGISTER still names that address, then made anew with the public one.
+    struct sa outside;
+    const bool renew = registration && nat.PublicSip(outside);
+    if (renew)
+        registration = static_cast<struct sipreg*>(mem_deref(registration));
     updatePublicContact();
     if (renew)
         registerNow();
