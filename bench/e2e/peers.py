@@ -218,7 +218,7 @@ class Callwright:
     offscreen platform unless `platform` names another (xcb with DISPLAY set)."""
 
     def __init__(self, processes, stage, program, folder, user, password, mic, ear, codecs="8,0",
-                 platform="offscreen"):
+                 platform="offscreen", profile_extra=""):
         os.makedirs(os.path.join(folder, "run"), mode=0o700, exist_ok=True)
         shutil.copy2(program, folder)
         for name in os.listdir(os.path.dirname(program)):
@@ -237,7 +237,7 @@ class Callwright:
         with open(os.path.join(folder, "korvex.ini"), "w") as f:
             f.write(f"[Profile]\nProfile=Bench\n[Bench]\nUserName={user}\nPassword={password}\n"
                     f"Gateway=127.0.0.1:{stage.port}\nRealm=127.0.0.1:{stage.port}\nRegister=1\n"
-                    f"RegisterPeriod=300\nLocalPort={free_port()}\nCodecs={codecs}\n")
+                    f"RegisterPeriod=300\nLocalPort={free_port()}\nCodecs={codecs}\n{profile_extra}")
         env = dict(stage.env, QT_QPA_PLATFORM=platform, LC_ALL="C.UTF-8",
                    XDG_RUNTIME_DIR=os.path.join(folder, "run"), XDG_CONFIG_HOME=os.path.join(folder, "config"))
         self.started = time.monotonic()
@@ -289,12 +289,14 @@ def bench_session(prefix, keep):
             shutil.rmtree(work, ignore_errors=True)
 
 
-def registered_phone_a(processes, stage, program, work, phone):
-    """Phone A for a call with bob, once registered: callwright as alice or baresip as carol, on the A
-    sinks. Returns (user, phone); the run ends when it never registers."""
+def registered_phone_a(processes, stage, program, work, phone, profile_extra=""):
+    """Phone A for a call with bob, once registered: callwright as alice (with `profile_extra` lines in
+    its account) or baresip as carol, on the A sinks. Returns (user, phone); the run ends when it never
+    registers."""
     if phone == "callwright":
         user = "alice"
-        a = Callwright(processes, stage, program, os.path.join(work, user), user, "alicepw", "a_mic", "a_ear")
+        a = Callwright(processes, stage, program, os.path.join(work, user), user, "alicepw", "a_mic", "a_ear",
+                       profile_extra=profile_extra)
     else:
         user = "carol"
         a = Baresip(processes, stage, os.path.join(work, user), user, "carolpw", "a_mic", "a_ear")

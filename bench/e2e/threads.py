@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """Where a call's CPU goes: each thread's CPU and wake-ups per second in a call, both phones talking.
 
-    bench/e2e/threads.py [--build build/default] [--seconds 20] [--phone callwright|baresip]
+    bench/e2e/threads.py [--build build/default] [--seconds 20] [--phone callwright|baresip] [--plain]
 
 Phone A (callwright, or baresip for comparison) answers a call from baresip (bob) on 127.0.0.1; a tone
 is played into both mouths. For each of A's threads: CPU in ms per second (to the nanosecond, from
 /proc/<pid>/task/*/schedstat), the kernel's share of it (clock ticks, from stat) and its voluntary and
 involuntary context switches per second (status), then the whole process's CPU seconds per call
-minute, as bench.py counts them.
+minute, as bench.py counts them. `--plain` runs callwright without its echo canceller and noise
+suppression, as baresip runs, to show their share.
 """
 import argparse
 import os
@@ -49,12 +50,14 @@ def main():
     parser.add_argument("--build", default="build/default")
     parser.add_argument("--seconds", type=float, default=20)
     parser.add_argument("--phone", choices=("callwright", "baresip"), default="callwright")
+    parser.add_argument("--plain", action="store_true", help="no echo canceller or noise suppression")
     args = parser.parse_args()
     program = program_in(args.build)
 
     with bench_session("cw-e2e-threads-", False) as (work, stage, processes):
         bob = registered_bob(processes, stage, os.path.join(work, "bob"))
-        user, a = registered_phone_a(processes, stage, program, work, args.phone)
+        plain = "EchoTail=0\nDenoise_in=0\nAGC_in=0\n" if args.plain else ""
+        user, a = registered_phone_a(processes, stage, program, work, args.phone, plain)
         bob.command("dial", stage.uri(user))
         if not bob.wait_count("CALL_ESTABLISHED", 1):
             sys.exit("the call was not answered")
@@ -84,7 +87,7 @@ def main():
         print(f"{name:<18}{cpu:>10.2f}{system:>7.0f}{vol:>8.0f}{invol:>8.0f}")
     print(f"{'all':<18}{sum(r[1] for r in rows):>10.2f}{'':>7}{sum(r[3] for r in rows):>8.0f}"
           f"{sum(r[4] for r in rows):>8.0f}")
-    print(f"CPU s per call minute: {(cpu1 - cpu0) * 60 / s:.2f} ({args.phone}; load average "
+    print(f"CPU s per call minute: {(cpu1 - cpu0) * 60 / s:.2f} ({args.phone}{', plain' if args.plain else ''}; load average "
           f"{os.getloadavg()[0]:.2f})")
 
 

@@ -14,11 +14,21 @@ std::uint32_t dataKey(std::uint32_t ncci, std::uint16_t handle) {
 } // namespace
 
 void TAppQueue::Push(std::vector<std::uint8_t> message) {
+    push(std::make_shared<std::vector<std::uint8_t>>(std::move(message)), false);
+}
+
+void TAppQueue::PushQuiet(std::vector<std::uint8_t> message) {
+    push(std::make_shared<std::vector<std::uint8_t>>(std::move(message)), true);
+}
+
+void TAppQueue::push(Message message, bool quiet) {
     {
         std::lock_guard lock(mutex);
         if (released)
             return;
-        pending.push_back(std::make_shared<std::vector<std::uint8_t>>(std::move(message)));
+        pending.push_back({std::move(message), quiet});
+        if (quiet && ++quietPending < QuietWake)
+            return;
     }
     signal.notify_all();
 }
@@ -40,7 +50,7 @@ bool TAppQueue::PushData(std::vector<std::uint8_t> message, std::uint32_t ncci) 
         base[19] = 0;
         std::memcpy(base + CAPI_DATA_B3_DATA64_OFFSET, &address, sizeof(address)); // little-endian host
         dataOut[dataKey(ncci, handle)] = shared;
-        pending.push_back(std::move(shared));
+        pending.push_back({std::move(shared), false});
     }
     signal.notify_all();
     return true;
@@ -60,7 +70,8 @@ void TAppQueue::DropNcci(std::uint32_t ncci) {
 
 std::uint32_t TAppQueue::Wait() {
     std::unique_lock lock(mutex);
-    signal.wait(lock, [this] { return released || !pending.empty(); });
+    signal.wait(lock,
+                [this] { return released || pending.size() > quietPending || quietPending >= QuietWake; });
     return released ? CAPI_ILLAPPNR : CAPI_NOERROR;
 }
 
@@ -70,7 +81,8 @@ std::uint32_t TAppQueue::Get(void** message) {
     std::lock_guard lock(mutex);
     if (pending.empty())
         return released ? CAPI_ILLAPPNR : CAPI_RECEIVEQUEUEEMPTY;
-    Message next = std::move(pending.front());
+    Message next = std::move(pending.front().message);
+    quietPending -= pending.front().quiet ? 1 : 0;
     pending.pop_front();
     *message = next->data();
     recent.push_back(std::move(next));

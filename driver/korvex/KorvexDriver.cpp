@@ -85,7 +85,8 @@ void TKorvexDriver::putData(const std::uint8_t* bytes, std::uint32_t length) {
             engine->SendSpeech(plci, samples.data(), samples.size());
         });
     }
-    push(confirmation);
+    queue.PushQuiet(
+        std::vector<std::uint8_t>(confirmation.Bytes(), confirmation.Bytes() + confirmation.Length()));
 }
 
 void TKorvexDriver::handle(const std::vector<std::uint8_t>& bytes) {

@@ -85,8 +85,7 @@ void TAudioPump::CreateBuffers() {
 void TAudioPump::OpenOutput(uint32_t bytes) {
     CW_ASSERT_THREAD(platform::MainThread);
     outputCloseCountdown = 0;
-    overrunCount = 0;
-    underrunCount = 0;
+    speakerWatch.Reset();
     waveOut.Open(bytes);
 }
 
@@ -171,17 +170,7 @@ bool TAudioPump::PlayFrame(const void* data, uint32_t n, bool companded) {
         writeFrame(frame, frameSize);
         return false;
     }
-    bool overrun = false;
-    if (queued >= 3 * frameSize) {
-        ++overrunCount;
-        underrunCount = 0;
-    } else if (overrunCount > 1) {
-        overrunCount -= 2;
-    }
-    if (overrunCount > 4) {
-        overrunCount = 0;
-        overrun = true;
-    }
+    const bool overrun = speakerWatch.Arriving(queued, frameSize);
     writeFrame(frame, frameSize);
     return overrun;
 }
@@ -191,20 +180,14 @@ void TAudioPump::OnWaveOutDone(const void*, uint32_t bytes) {
     if (!waveOut.IsOpen() || bytes == 0)
         return;
     const uint32_t frame = frameBytes;
-    if (uint32_t(std::max(waveOut.QueuedBytes(), 0)) < 2 * frame) {
-        if (++underrunCount > 2) {
-            underrunCount = 0;
-            overrunCount = 0;
-            if (TCallRef active = list.ActiveCall()) {
-                active->RequestSpeech();
-            } else if (uint8_t* silence = outputArena->GetSlot(frame, true)) {
-                // Silence keeps the device running.
-                std::memset(silence, 0, frame);
-                waveOut.Write(silence, frame);
-            }
-        }
-    } else if (underrunCount > 0) {
-        --underrunCount;
+    if (!speakerWatch.Played(uint32_t(std::max(waveOut.QueuedBytes(), 0)), frame))
+        return;
+    if (TCallRef active = list.ActiveCall()) {
+        active->RequestSpeech();
+    } else if (uint8_t* silence = outputArena->GetSlot(frame, true)) {
+        // Silence keeps the device running.
+        std::memset(silence, 0, frame);
+        waveOut.Write(silence, frame);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "CallDriver.h"
 #include "DataBuffer.h"
+#include "SpeakerWatch.h"
 #include "TFWaveI.h"
 #include "TFWaveO.h"
 
@@ -69,8 +70,6 @@ public:
     std::atomic<bool> Terminating{false};
 
     uint32_t FrameBytes() const { return frameBytes.load(); }
-    uint32_t OverrunCount() const { return overrunCount.load(); }
-    uint32_t UnderrunCount() const { return underrunCount.load(); }
     int32_t OutputCloseCountdown() const { return outputCloseCountdown; }
     int32_t InputCloseCountdown() const { return inputCloseCountdown; }
     int32_t InputLevel() const { return inputLevel.load(); }
@@ -92,8 +91,7 @@ private:
     std::unique_ptr<audio::TDataBuffer> outputArena;
     std::unique_ptr<audio::TDataBufferFIFO> prefillQueue;
     std::atomic<uint32_t> frameBytes{320};
-    std::atomic<uint32_t> overrunCount{0};
-    std::atomic<uint32_t> underrunCount{0};
+    TSpeakerWatch speakerWatch;
     int32_t outputCloseCountdown = 0;
     int32_t inputCloseCountdown = 0;
     std::atomic<int32_t> inputLevel{0};

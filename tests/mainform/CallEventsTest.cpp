@@ -85,6 +85,22 @@ TEST_F(CallEventsTest, CallerGivingUpLeavesAMissedCallUnlessAnsweredElsewhere) {
     }
 }
 
+// Every row showing one state shows the same icon: icons made anew for every row would each fill Qt's
+// pixmap cache with pictures of their own, which outlive the rows.
+TEST_F(CallEventsTest, RowsOfOneStateShareTheStatePicture) {
+    StartOpened();
+    qint64 shown = 0;
+    for (uint32_t plci : {0x201u, 0x202u}) {
+        Offer(plci, "555");
+        ASSERT_TRUE(WaitForRows({"555"}));
+        const qint64 key = lvCalls->topLevelItem(0)->icon(0).cacheKey();
+        EXPECT_TRUE(shown == 0 || key == shown);
+        shown = key;
+        Clear(plci);
+        ASSERT_TRUE(WaitForRows({}));
+    }
+}
+
 TEST_F(CallEventsTest, AutoAnswerAcceptsAtOnceOrAfterItsTimeOut) {
     for (int timeout : {0, 2}) {
         SCOPED_TRACE(timeout);

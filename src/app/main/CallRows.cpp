@@ -59,13 +59,13 @@ bool TCallRows::WasConnected(const calls::TCall& call) {
 
 namespace {
 // The pictures of the call states, by state number.
-QIcon stateIcon(const calls::TCall& call) {
+const char* statePicture(const calls::TCall& call) {
     static const char* const pictures[] = {
         ":/icons/connect.svg", ":/icons/connect.svg", ":/icons/callwaiting.svg", ":/icons/connect.svg",
         ":/icons/connect.svg", ":/icons/hold.svg",    ":/icons/diversion.svg",   ":/icons/disconnect.svg"};
     if (call.Secure() && call.State() != calls::Disconnected)
-        return QIcon(":/icons/encrypted.svg");
-    return QIcon(pictures[std::min<size_t>(call.State(), std::size(pictures) - 1)]);
+        return ":/icons/encrypted.svg";
+    return pictures[std::min<size_t>(call.State(), std::size(pictures) - 1)];
 }
 } // namespace
 
@@ -83,7 +83,7 @@ bool TCallRows::fill(QTreeWidgetItem* row, calls::TCall& call) const {
     const bool changed = row->data(ColumnCaption, StateImageRole) != image;
     row->setData(ColumnCaption, StateImageRole, image);
     if (changed)
-        row->setIcon(ColumnCaption, stateIcon(call));
+        row->setIcon(ColumnCaption, icons.Get(statePicture(call)));
     return changed;
 }
 

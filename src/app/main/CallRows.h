@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CallList.h"
+#include "SharedIcons.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -58,6 +59,7 @@ private:
 
     QTreeWidget* view;
     TCaptionOf captionOf;
+    mutable TSharedIcons icons; // filled as the rows first show each state
 };
 
 } // namespace mainform

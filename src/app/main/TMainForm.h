@@ -11,6 +11,7 @@
 #include "ItemStore.h"
 #include "MainSettings.h"
 #include "Phone.h"
+#include "SharedIcons.h"
 #include "Startup.h"
 
 #include <QEvent>
@@ -461,6 +462,7 @@ private:
     QLabel* LED_MWI = nullptr;
     QTreeWidget* lvNeighbours = nullptr;
     QIcon missedIcon;
+    TSharedIcons sharedIcons; // the status lights' pictures
 
     // Start-up state
     bool firstActivation = false;

@@ -39,7 +39,7 @@ QString withHint(QString text, const QString& word, const QString& hint) {
 void TMainForm::buildEventWidgets() {
     LED_MWI = new QLabel(this);
     LED_MWI->setObjectName("LED_MWI");
-    LED_MWI->setPixmap(QIcon(":/icons/led_off.svg").pixmap(16, 16));
+    LED_MWI->setPixmap(sharedIcons.Get(":/icons/led_off.svg").pixmap(16, 16));
     statusBar()->insertWidget(2, LED_MWI); // after the registration LED
     lvNeighbours = new QTreeWidget(ui->TabNeighbours);
     lvNeighbours->setObjectName("lvNeighbours");
@@ -78,13 +78,13 @@ void TMainForm::RegistrationChanged(const std::string& registration) {
     registrationText = shown;
     if (!deviceTrouble && !callNotice.isActive())
         SetStatusText(shown);
-    LED->setPixmap(QIcon(icon).pixmap(16, 16));
+    LED->setPixmap(sharedIcons.Get(icon).pixmap(16, 16));
     LED->setToolTip(hint);
     LED->setProperty("Status", status);
     LED->setProperty("OffColour", failureColour ? "red" : "green");
     // The telephone's display shows the registration as the tray does.
     if (FormLCD)
-        FormLCD->ShowIcon(QIcon(icon).pixmap(16, 16).toImage());
+        FormLCD->ShowIcon(sharedIcons.Get(icon).pixmap(16, 16).toImage());
 }
 
 void TMainForm::MessageStatusChanged(const std::string& text) {
@@ -144,7 +144,8 @@ void TMainForm::MessageReceived(const std::string& Name, const std::string& Numb
 }
 
 void TMainForm::MessageWaiting(int count, const std::string& ControllingNumber) {
-    LED_MWI->setPixmap(QIcon(count != 0 ? ":/icons/led_on.svg" : ":/icons/led_off.svg").pixmap(16, 16));
+    LED_MWI->setPixmap(
+        sharedIcons.Get(count != 0 ? ":/icons/led_on.svg" : ":/icons/led_off.svg").pixmap(16, 16));
     LED_MWI->setProperty("Status", count != 0 ? 1 : 0);
     LED_MWI->setToolTip(tr("Mailbox", "IDS_MAILBOX") + ": " + QString::number(count) + " " +
                         tr("new messages", "IDS_MWI"));
@@ -181,7 +182,7 @@ void TMainForm::NeighbourChanged(uint32_t TTL, const std::string& URI, const std
 
 void TMainForm::DriverError(int) {
     const QString fatal = QString::fromStdString(Phone->Capi().FatalMessage());
-    LED->setPixmap(QIcon(":/icons/led_wait.svg").pixmap(16, 16));
+    LED->setPixmap(sharedIcons.Get(":/icons/led_wait.svg").pixmap(16, 16));
     LED->setToolTip(tr("registering", "IDS_REGISTERING"));
     if (!fatal.isEmpty()) {
         // Not modal: the driver goes on reporting while the box is up.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace platform::audio {
 
@@ -86,7 +87,20 @@ bool PulseStream::connect(const std::string& deviceId) {
         pa_stream_set_underflow_callback(
             stream,
             [](pa_stream* s, void* user) {
-                static_cast<PulseStream*>(user)->onWriteRequest(pa_stream_writable_size(s));
+                auto* self = static_cast<PulseStream*>(user);
+                {
+                    std::lock_guard guard(self->waitingLock);
+                    self->playing = false;
+                }
+                self->onWriteRequest(pa_stream_writable_size(s));
+            },
+            this);
+        pa_stream_set_started_callback(
+            stream,
+            [](pa_stream*, void* user) {
+                auto* self = static_cast<PulseStream*>(user);
+                std::lock_guard guard(self->waitingLock);
+                self->playing = true;
             },
             this);
         rc = pa_stream_connect_playback(stream, device, &attr, flags, nullptr, nullptr);
@@ -138,28 +152,52 @@ PulseStream::~PulseStream() {
     pa_stream_set_state_callback(stream, nullptr, nullptr);
     pa_stream_set_write_callback(stream, nullptr, nullptr);
     pa_stream_set_underflow_callback(stream, nullptr, nullptr);
+    pa_stream_set_started_callback(stream, nullptr, nullptr);
     pa_stream_set_read_callback(stream, nullptr, nullptr);
     pa_stream_disconnect(stream);
     pa_stream_unref(stream);
 }
 
 int PulseStream::Write(const void* data, uint32_t bytes) {
-    MainLoopLock lock(backend->MainLoop());
-    if (lost || direction != Direction::Playback || pa_stream_get_state(stream) != PA_STREAM_READY)
+    if (direction != Direction::Playback)
         return 1;
     bytes -= bytes % format.BlockAlign();
+    {
+        std::lock_guard guard(waitingLock);
+        // A server that stopped asking without running dry (a stream corked by the server) is given
+        // the sound at once past a second, as it is before it plays.
+        if (playing && waiting.size() + bytes <= format.Rate * format.BlockAlign()) {
+            const auto* p = static_cast<const uint8_t*>(data);
+            waiting.insert(waiting.end(), p, p + bytes);
+            return 0;
+        }
+    }
+    MainLoopLock lock(backend->MainLoop());
+    if (lost || pa_stream_get_state(stream) != PA_STREAM_READY)
+        return 1;
+    sendWaiting(SIZE_MAX); // what waited for a request the server no longer sends goes first
     if (pa_stream_write(stream, data, bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
         return 1;
     written += bytes;
     return 0;
 }
 
+void PulseStream::sendWaiting(size_t limit) {
+    std::lock_guard guard(waitingLock);
+    const size_t n = std::min(limit, waiting.size());
+    if (n == 0 || lost || pa_stream_write(stream, waiting.data(), n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+        return;
+    written += n;
+    waiting.erase(waiting.begin(), waiting.begin() + std::ptrdiff_t(n));
+}
+
 void PulseStream::onWriteRequest(size_t writable) {
     // What the server may still take is its first grant plus what it played, minus what it was given;
     // when it asks for nothing the count is not known and waits for the next request.
+    const int64_t played = int64_t(written) + int64_t(writable) - initialGrant;
+    sendWaiting(writable);
     if (writable == 0 || !events.Played)
         return;
-    const int64_t played = int64_t(written) + int64_t(writable) - initialGrant;
     if (played <= int64_t(reported))
         return;
     const uint64_t upTo = std::min<uint64_t>(uint64_t(played), written);
@@ -197,6 +235,11 @@ void PulseStream::disconnected() {
     if (lost)
         return;
     lost = true;
+    {
+        std::lock_guard guard(waitingLock); // writes go where the loss is seen
+        playing = false;
+        waiting.clear();
+    }
     if (events.Disconnected)
         events.Disconnected();
 }
