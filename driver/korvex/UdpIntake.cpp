@@ -12,11 +12,11 @@ namespace {
 constexpr std::size_t WholeDatagram = 65536;
 constexpr int HelperLayer = 1;
 
-std::string bufferText(const struct mbuf* buffer) {
-    return std::string(reinterpret_cast<const char*>(buffer->buf + buffer->pos), buffer->end - buffer->pos);
-}
-
-void replaceText(struct mbuf* buffer, const std::string& text) {
+// Runs `edit` over the datagram's text and puts the text back when `edit` says it changed it.
+template <typename Edit> void editDatagram(struct mbuf* buffer, Edit edit) {
+    std::string text(reinterpret_cast<const char*>(buffer->buf + buffer->pos), buffer->end - buffer->pos);
+    if (!edit(text))
+        return;
     const std::size_t start = buffer->pos;
     buffer->end = start;
     mbuf_write_mem(buffer, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
@@ -65,19 +65,21 @@ void TUdpIntake::SetPublicContact(std::string localAddress, std::string publicAd
 
 bool TUdpIntake::received(struct sa*, struct mbuf* buffer, void* arg) {
     const auto* self = static_cast<TUdpIntake*>(arg);
-    std::string text = bufferText(buffer);
-    const bool repaired = AddMissingBranch(text) || KeepAnswerableChallenges(text);
-    if (SwapContact(text, self->publicContact, self->localContact, TContactScope::Registration) || repaired)
-        replaceText(buffer, text);
+    editDatagram(buffer, [self](std::string& text) {
+        const bool repaired = AddMissingBranch(text) || KeepAnswerableChallenges(text);
+        return SwapContact(text, self->publicContact, self->localContact, TContactScope::Registration) ||
+               repaired;
+    });
     return false;
 }
 
 bool TUdpIntake::sending(int*, struct sa*, struct mbuf* buffer, void* arg) {
     const auto* self = static_cast<TUdpIntake*>(arg);
-    std::string text = bufferText(buffer);
-    const bool repaired = RemoveAddedBranch(text) || RouteThroughStrictRouter(text);
-    if (SwapContact(text, self->localContact, self->publicContact, TContactScope::AnyMessage) || repaired)
-        replaceText(buffer, text);
+    editDatagram(buffer, [self](std::string& text) {
+        const bool repaired = RemoveAddedBranch(text) || RouteThroughStrictRouter(text);
+        return SwapContact(text, self->localContact, self->publicContact, TContactScope::AnyMessage) ||
+               repaired;
+    });
     return false;
 }
 
