@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """Where the registered, idle program's resident memory lies: its smaps summed by file, largest first.
 
-    bench/e2e/memory.py [--build build/default] [--top 30] [--hold 0] [--platform offscreen]
+    bench/e2e/memory.py [--build build/default] [--top 30] [--hold 0] [--platform offscreen] [--phone callwright]
 
 The program runs as in bench.py (offscreen platform, a registrar and sound server of its own); the
 figures are taken two seconds after it registered. --hold keeps it running that many seconds more, with
 its pid printed, for strace or heaptrack to attach to. `--platform xcb` shows the program on the X
-server that DISPLAY names (Xvfb), as a desktop runs it.
+server that DISPLAY names (Xvfb), as a desktop runs it; `--phone baresip` shows baresip's, as bench.py
+runs it, for comparison.
 """
 import argparse
 import collections
@@ -15,7 +16,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from peers import Callwright, bench_session, program_in, rss_mb, wait_for  # noqa: E402
+from peers import Baresip, Callwright, bench_session, program_in, rss_mb, wait_for  # noqa: E402
 
 
 def resident_by_file(pid):
@@ -40,13 +41,19 @@ def main():
     parser.add_argument("--top", type=int, default=30)
     parser.add_argument("--hold", type=float, default=0)
     parser.add_argument("--platform", default="offscreen", help="Qt platform plugin: offscreen or xcb")
+    parser.add_argument("--phone", choices=("callwright", "baresip"), default="callwright")
     args = parser.parse_args()
     program = program_in(args.build)
     with bench_session("cw-e2e-memory-", False) as (work, stage, processes):
-        a = Callwright(processes, stage, program, os.path.join(work, "alice"), "alice", "alicepw", "a_mic",
-                       "a_ear", platform=args.platform)
-        if not wait_for(lambda: stage.reachable("alice"), 30, 0.005):
-            sys.exit("the program did not register")
+        if args.phone == "callwright":
+            user = "alice"
+            a = Callwright(processes, stage, program, os.path.join(work, user), user, "alicepw", "a_mic",
+                           "a_ear", platform=args.platform)
+        else:
+            user = "carol"
+            a = Baresip(processes, stage, os.path.join(work, user), user, "carolpw", "a_mic", "a_ear")
+        if not wait_for(lambda: stage.reachable(user), 30, 0.005):
+            sys.exit(f"{args.phone} did not register")
         time.sleep(2)
         pid = a.process.pid
         sums = resident_by_file(pid)

@@ -145,7 +145,31 @@ void TMedia::SetAppRate(std::uint32_t rate) {
     rebuildConverters();
 }
 
+void TMedia::SetVoice(const TVoiceSettings& settings) {
+    voice = settings;
+    cancelling = true;
+    canceller.reset();
+}
+
+void TMedia::SetCancelling(bool on) {
+    cancelling = on;
+    canceller.reset();
+}
+
+bool TMedia::cancelsAtCodecRate() const {
+    return codec && codec->Info().sampleRate <= appRate;
+}
+
+TEchoCanceller* TMedia::echoCanceller() {
+    if (!cancelling || !codec)
+        return nullptr;
+    if (!canceller)
+        canceller = std::make_unique<TEchoCanceller>(voice, std::min(codec->Info().sampleRate, appRate));
+    return canceller.get();
+}
+
 void TMedia::rebuildConverters() {
+    canceller.reset();
     rxFifo.clear();
     txAppFifo.clear();
     txCodecFifo.clear();
@@ -237,10 +261,15 @@ void TMedia::pullFrame() {
     } else {
         scratch.assign(appRate / 50, 0);
     }
+    TEchoCanceller* echo = echoCanceller();
+    if (echo && cancelsAtCodecRate())
+        echo->Played(scratch.data(), scratch.size());
     if (toApp)
         toApp->Process(scratch.data(), scratch.size(), converted);
     else
         converted = scratch;
+    if (echo && !cancelsAtCodecRate())
+        echo->Played(converted.data(), converted.size());
     // The converter's own delay makes its first output a few samples short of a block; filling
     // that once keeps a whole block from waiting a period for those samples.
     const std::size_t block = appRate / 50;
@@ -309,10 +338,16 @@ void TMedia::DropBlock() {
 void TMedia::SendSpeech(const std::uint8_t* bytes, std::size_t size) {
     if (!codec || !active)
         return;
+    const std::size_t start = txAppFifo.size();
     for (std::size_t i = 0; i + 1 < size; i += 2) {
         std::int16_t s;
         std::memcpy(&s, bytes + i, 2);
         txAppFifo.push_back(s);
+    }
+    if (TEchoCanceller* echo = echoCanceller(); echo && !cancelsAtCodecRate()) {
+        scratch.assign(txAppFifo.begin() + static_cast<long>(start), txAppFifo.end());
+        echo->Clean(scratch.data(), scratch.size());
+        std::copy(scratch.begin(), scratch.end(), txAppFifo.begin() + static_cast<long>(start));
     }
     const std::size_t limit = appRate * TxFifoLimitMs / 1000;
     while (txAppFifo.size() > limit)
@@ -334,6 +369,9 @@ void TMedia::sendFrames() {
         scratch.assign(txAppFifo.begin(), txAppFifo.begin() + static_cast<long>(appFrame));
         txAppFifo.erase(txAppFifo.begin(), txAppFifo.begin() + static_cast<long>(appFrame));
         toNet->Process(scratch.data(), scratch.size(), converted);
+        // Only the program's speech: held sound is ours and has no echo in it.
+        if (TEchoCanceller* echo = echoCanceller(); echo && active && cancelsAtCodecRate())
+            echo->Clean(converted.data(), converted.size());
         if (!txPrimed && converted.size() < codecFrame)
             txCodecFifo.insert(txCodecFifo.end(), codecFrame - converted.size(), 0);
         txPrimed = true;

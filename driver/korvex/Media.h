@@ -3,6 +3,7 @@
 #pragma once
 
 #include "AudioCodecs.h"
+#include "EchoCanceller.h"
 #include "JitterBuffer.h"
 #include "SrtpSession.h"
 
@@ -49,6 +50,10 @@ public:
 
     // Playout rate of the program (samples per second of 16-bit mono).
     void SetAppRate(std::uint32_t rate);
+    // The profile's echo cancelling and noise suppression of the program's speech. Off while the
+    // engine mixes a conference: it cancels the echo of the whole mix itself.
+    void SetVoice(const TVoiceSettings& settings);
+    void SetCancelling(bool on);
     // Starts or stops delivering speech; stopping flushes the buffers.
     void SetActive(bool on);
     bool Active() const { return active; }
@@ -89,6 +94,11 @@ private:
     void sendFrames();
     void pollEvents();
     void rebuildConverters();
+    // Null while cancelling is off or no codec is chosen; made at its first use.
+    TEchoCanceller* echoCanceller();
+    // The canceller works on the narrower side of the rate converters: the codec's rate for a
+    // narrowband codec under a wideband program (half the work, and the codec drops the rest anyway).
+    bool cancelsAtCodecRate() const;
 
     struct rtp_sock* rtp = nullptr;
     TSrtpSession srtp; // stopped before rtp is freed: its helpers sit on rtp's sockets
@@ -102,6 +112,9 @@ private:
     std::uint32_t appRate = 8000;
     std::unique_ptr<TResampler> toApp;
     std::unique_ptr<TResampler> toNet;
+    TVoiceSettings voice;
+    bool cancelling = false;
+    std::unique_ptr<TEchoCanceller> canceller;
     std::deque<std::int16_t> rxFifo;      // at the program's rate
     std::deque<std::int16_t> txAppFifo;   // at the program's rate
     std::deque<std::int16_t> txCodecFifo; // at the codec's rate

@@ -47,6 +47,8 @@ int TSipCall::Open(const struct sa& local) {
     if (!err && engine.Account().qos)
         media.MarkForSpeech();
     media.SetAppRate(engine.AppRate());
+    media.SetVoice(engine.Account().voice);
+    media.SetCancelling(!engine.ConferenceOn());
     media.SetSignallingSecured(engine.Account().transport == TTransport::Tls);
     return err;
 }

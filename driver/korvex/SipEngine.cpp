@@ -703,7 +703,8 @@ void TSipEngine::SendSpeech(std::uint16_t plci, const std::uint8_t* bytes, std::
     if (!call)
         return;
     std::vector<std::uint8_t> speech(bytes, bytes + size - size % 2);
-    canceller(plci).Clean(reinterpret_cast<std::int16_t*>(speech.data()), speech.size() / 2);
+    if (conference.On())
+        canceller(plci).Clean(reinterpret_cast<std::int16_t*>(speech.data()), speech.size() / 2);
     conference.AddOthers(plci, speech);
     call->Media().SendSpeech(speech.data(), speech.size());
 }
@@ -755,6 +756,14 @@ void TSipEngine::Finish(std::uint16_t plci, std::uint16_t code, const std::strin
     });
 }
 
+void TSipEngine::SetConference(bool on) {
+    conference.SetOn(on);
+    // Each call cancels the echo of its own speech; in a conference the echo is of the whole mix.
+    cancellers.clear();
+    for (auto& [plci, call] : calls)
+        call->Media().SetCancelling(!on);
+}
+
 void TSipEngine::SetAppRate(std::uint32_t rate) {
     appRate = rate;
     for (auto& [plci, call] : calls)
@@ -796,7 +805,8 @@ void TSipEngine::clockTick() {
     }
     conference.Mix(blocks);
     for (const auto& [plci, block] : blocks) {
-        canceller(plci).Played(reinterpret_cast<const std::int16_t*>(block.data()), block.size() / 2);
+        if (conference.On())
+            canceller(plci).Played(reinterpret_cast<const std::int16_t*>(block.data()), block.size() / 2);
         events.SpeechBlock(plci, block);
     }
     if (second)

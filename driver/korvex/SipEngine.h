@@ -74,7 +74,8 @@ public:
     // referred to the other; the result comes as TransferResult on plci. False when it cannot start.
     bool Transfer(std::uint16_t plci, std::uint16_t otherPlci);
     // The conference the driver mixes: every call with speech hears all the others.
-    void SetConference(bool on) { conference.SetOn(on); }
+    void SetConference(bool on);
+    bool ConferenceOn() const { return conference.On(); }
     void SendMessage(const std::string& number, const std::string& text);
     bool SendCallText(std::uint16_t plci, const std::string& text);
     void SetAppRate(std::uint32_t rate);
@@ -203,7 +204,8 @@ private:
     std::map<std::uint16_t, std::unique_ptr<TSipCall>> calls;
     TForwardingTable forwarding;
     TConference conference;
-    // Per call, made at the first speech: the echo of what the program played taken out of its speech.
+    // While the conference is on, per call, made at its first speech: the echo of the mix the program
+    // played taken out of its speech (otherwise each call's speech stream cancels its own).
     std::map<std::uint16_t, std::unique_ptr<TEchoCanceller>> cancellers;
     TEchoCanceller& canceller(std::uint16_t plci);
     THoldMusic holdMusic;

@@ -27,13 +27,16 @@ protected:
         if (!KamailioPort())
             GTEST_SKIP() << "kamailio fixture not running";
     }
-    // alice (the driver) calls bob (baresip, auto answer); the PLCI once the call is active.
-    std::uint32_t CallBob(const std::string& bobCodecs, const std::string& ourCodecs, std::uint16_t rate) {
+    // alice (the driver, with an echo canceller of `echoTailMs`) calls bob (baresip, auto answer); the
+    // PLCI once the call is active.
+    std::uint32_t CallBob(const std::string& bobCodecs, const std::string& ourCodecs, std::uint16_t rate,
+                          int echoTailMs = 0) {
         bob = std::make_unique<TBaresip>("baresip", KamailioPort(), "bob", "bobpw", bobCodecs, 440);
         if (!bob->Registered())
             return 0;
         auto p = MakeProfile("alice", "alicepw", KamailioPort());
         p.Codecs = profiles::ParseCodecs(ourCodecs);
+        p.EchoTail = echoTailMs;
         Open(p, true, rate);
         if (!WaitRegistration(2))
             return 0;
@@ -102,6 +105,67 @@ INSTANTIATE_TEST_SUITE_P(Codecs, KorvexBaresipSpeech,
                          ::testing::Values(TCodecCase{"PCMA", "PCMA", "8"}, TCodecCase{"PCMU", "PCMU", "0"},
                                            TCodecCase{"G722", "G722", "9"},
                                            TCodecCase{"Opus", "opus", "107"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct TEchoCase {
+    const char* name;
+    const char* bob;
+    const char* ours;
+    std::uint16_t rate;
+    int echoTailMs;
+};
+
+class KorvexBaresipEcho : public KorvexBaresip, public ::testing::WithParamInterface<TEchoCase> {
+protected:
+    // The room: every 20 ms the block played last goes back into the microphone at half its level.
+    void EchoBack(std::uint32_t ncci, int ms) {
+        const std::size_t block = GetParam().rate / 50u;
+        std::vector<std::int16_t> samples(block);
+        auto next = std::chrono::steady_clock::now();
+        for (int sent = 0; sent < ms; sent += 20) {
+            const auto heard = client->Speech(ncci);
+            for (std::size_t i = 0; i < block; ++i)
+                samples[i] =
+                    heard.size() < block ? 0 : static_cast<std::int16_t>(heard[heard.size() - block + i] / 2);
+            client->SendData(ncci, samples);
+            next += std::chrono::milliseconds(20);
+            std::this_thread::sleep_until(next);
+        }
+    }
+};
+
+// baresip's tone, played by us and heard again by our microphone, must not go back to baresip when
+// the profile cancels echo: for a narrowband codec under a wideband program (cancelled at the codec's
+// rate) and a wideband codec under a narrowband program (at the program's); without a canceller it
+// does.
+TEST_P(KorvexBaresipEcho, TheFarEndsVoiceIsNotSentBackFromTheRoom) {
+    const TEchoCase& c = GetParam();
+    const std::uint32_t plci = CallBob(c.bob, c.ours, c.rate, c.echoTailMs);
+    ASSERT_NE(plci, 0u) << (bob ? bob->Log() : "");
+    const std::uint32_t ncci = StartSpeech(plci);
+    EchoBack(ncci, 5000);
+    const auto heard = client->Speech(ncci);
+    ASSERT_GT(heard.size(), c.rate * 1u);
+    const double echoLevel = ToneLevel({heard.end() - c.rate, heard.end()}, 440, c.rate) / 2;
+    ASSERT_GT(echoLevel, 0.05) << "baresip's tone at our side";
+    HangUp(plci);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::uint32_t bobRate = 0;
+    const auto bobHeard = bob->Heard(bobRate);
+    ASSERT_GT(bobHeard.size(), 3u * bobRate) << bob->Log();
+    // The last two seconds of the call, past the canceller's learning.
+    const std::vector<std::int16_t> late(bobHeard.end() - 5 * bobRate / 2, bobHeard.end() - bobRate / 2);
+    const double backAtBob = ToneLevel(late, 440, bobRate);
+    if (c.echoTailMs > 0)
+        EXPECT_LT(backAtBob, echoLevel / 4) << "sent back: " << backAtBob << ", the echo: " << echoLevel;
+    else
+        EXPECT_GT(backAtBob, echoLevel / 2) << "sent back: " << backAtBob << ", the echo: " << echoLevel;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, KorvexBaresipEcho,
+                         ::testing::Values(TEchoCase{"PcmaUnderWideband", "PCMA", "8", 16000, 100},
+                                           TEchoCase{"G722UnderNarrowband", "G722", "9", 8000, 100},
+                                           TEchoCase{"NoCanceller", "PCMA", "8", 16000, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KorvexBaresip, HoldAndRetrieve) {
