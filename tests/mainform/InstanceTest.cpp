@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -105,6 +106,18 @@ public:
     }
 };
 
+// Closes the window, and the channel with it, when asked.
+class Closer : public QObject {
+public:
+    std::unique_ptr<InstanceChannel> channel = std::make_unique<InstanceChannel>(this);
+    bool event(QEvent* event) override {
+        if (event->type() != WM_INTERPROCESS)
+            return QObject::event(event);
+        channel.reset();
+        return true;
+    }
+};
+
 // A second start runs its blocking hand-over on another thread while this one serves the socket.
 bool sendFromAnotherThread(const QString& path) {
     std::atomic<int> result{-1};
@@ -158,4 +171,14 @@ TEST(InstanceChannel, SocketLeftByACrashedCopyIsReplacedButALiveOneIsNot) {
     EXPECT_TRUE(sendFromAnotherThread(path));
     EXPECT_EQ(receiver.received, 2);
     EXPECT_EQ(other.received, 0);
+}
+
+TEST(InstanceChannel, HandlerMayCloseTheChannelWhileServing) {
+    QTemporaryDir runtime;
+    QString path = InstanceSocketPath(runtime.path(), "callwright");
+    Closer closer;
+    ASSERT_TRUE(closer.channel->Listen(path));
+    EXPECT_FALSE(sendFromAnotherThread(path)) << "no answer from a channel that is gone";
+    EXPECT_EQ(closer.channel, nullptr);
+    EXPECT_FALSE(QFile::exists(path)) << "the socket file goes with the channel";
 }

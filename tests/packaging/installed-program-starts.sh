@@ -10,6 +10,7 @@ trap 'kill "${pid:-}" 2>/dev/null || true; rm -rf "$stage"' EXIT
 DESTDIR=$stage/root cmake --install "$build" --prefix /usr >/dev/null
 root=$stage/root/usr
 for file in bin/callwright lib/callwright/callwright lib/callwright/libkorvex.so \
+    lib/callwright/libcallwright_network.so \
     lib/callwright/RingIn.wav lib/callwright/CallWaiting.wav lib/callwright/callwright.html lib/callwright/provider.ini \
     lib/callwright/translations/callwright_de.qm \
     share/applications/org.callwright.Callwright.desktop share/metainfo/org.callwright.Callwright.metainfo.xml \

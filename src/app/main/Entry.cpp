@@ -5,6 +5,7 @@
 #include "InstanceChannel.h"
 #include "InstanceLock.h"
 #include "Languages.h"
+#include "LateStyleIcons.h"
 #include "SessionEnd.h"
 #include "Startup.h"
 #include "TMainForm.h"
@@ -105,6 +106,8 @@ int RunProgram(int argc, char* argv[]) {
     // The web view's engine (loaded later, at the first page) shares the window's graphics contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TGuardedApplication app(argc, argv);
+    // The desktop's (or the user's) style, with a few of its pictures read only when first drawn.
+    QApplication::setStyle(new TLateStyleIcons(QApplication::style()));
     QApplication::setApplicationName("Callwright");
     InstallFatalErrorReport(startup);
     // The window is built in the language of the last run; the menu switches it later.

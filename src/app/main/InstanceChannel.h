@@ -3,10 +3,17 @@
 // Main thread only.
 #pragma once
 
-#include <QLocalServer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+#include <memory>
+
+namespace platform {
+class TLocalListener;
+}
+
+class QSocketNotifier;
 
 namespace mainform {
 
@@ -18,18 +25,20 @@ class InstanceChannel : public QObject {
 public:
     // target receives WM_INTERPROCESS (sent, so it runs before the caller is answered).
     InstanceChannel(QObject* target, QObject* parent = nullptr);
+    ~InstanceChannel() override;
 
-    // Starts listening; a socket left behind by a crashed copy is replaced, a live one is left alone.
+    // Starts listening, for this user only; a socket left behind by a crashed copy is replaced, a live
+    // one is left alone.
     bool Listen(const QString& socketPath);
-    QString ServerPath() const { return server.fullServerName(); }
 
 private:
-    void serveConnection();
+    void acceptConnections();
     QPointer<QObject> target;
-    QLocalServer server;
+    std::unique_ptr<platform::TLocalListener> listener;
+    std::unique_ptr<QSocketNotifier> waiting; // after the listener: gone before its socket closes
 };
 
-// Second instance: sends the request and waits (at most timeoutMs) until it was handled.
+// Second instance: sends the request and waits (at most timeoutMs for each step) until it was handled.
 // False when no copy listens (for instance one with another base name) or it did not answer.
 bool SendInterProcess(const QString& socketPath, int timeoutMs = 5000);
 

@@ -39,9 +39,10 @@ void TMainForm::BuildCallLogPage() {
     connect(lvLog, &QTreeView::doubleClicked, this, &TMainForm::LogConnectClick);
     connect(lvLog->header(), &QHeaderView::sectionClicked, this, &TMainForm::lvLogColumnClick);
     TEventHook::Install(lvLog, [this](QEvent* event) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (event->type() != QEvent::KeyPress || key->key() != Qt::Key_Delete ||
-            key->modifiers() != Qt::NoModifier)
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Delete || key->modifiers() != Qt::NoModifier)
             return false;
         LogDeleteClick();
         return true;

@@ -1,9 +1,9 @@
 // The motion-JPEG viewer.
 #include "MJPEG.h"
 
+#include "NetworkModule.h"
+
 #include <QImage>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPixmap>
 
 namespace profiles::ui {
@@ -13,7 +13,7 @@ namespace {
 constexpr qint64 readAheadBytes = 256 * 1024;
 } // namespace
 
-TMJPEG::TMJPEG(QWidget* parent) : QLabel(parent), network(new QNetworkAccessManager(this)) {
+TMJPEG::TMJPEG(QWidget* parent) : QLabel(parent) {
     setObjectName("MJPEG");
     setAlignment(Qt::AlignCenter);
     setMinimumSize(1, 1); // the picture scales into the room it has, not the other way round
@@ -41,42 +41,39 @@ bool TMJPEG::Start() {
     const QUrl address(url);
     if (!address.isValid() || (address.scheme() != "http" && address.scheme() != "https"))
         return false;
+    INetworkModule* network = NetworkModule();
+    if (!network)
+        return false;
     parser.Reset();
     clear();
     framesShown = framesBroken = 0;
-    QNetworkRequest request(address);
-    reply = network->get(request);
-    reply->setReadBufferSize(readAheadBytes);
-    connect(reply, &QNetworkReply::readyRead, this, &TMJPEG::dataArrived);
-    connect(reply, &QNetworkReply::finished, this, [this, done = reply.data()] {
-        dataArrived();
-        done->deleteLater();
-        if (reply == done) {
-            reply = nullptr;
-            emit Ended();
-        }
-    });
+    const unsigned number = ++downloadNumber;
+    download = network->Download(address, readAheadBytes, [this, number] { downloadEnded(number); });
+    connect(&download->Body(), &QIODevice::readyRead, this, &TMJPEG::dataArrived);
     return true;
 }
 
 void TMJPEG::Stop() {
-    if (!reply)
+    if (!download)
         return;
-    QNetworkReply* running = reply;
-    reply = nullptr;
-    running->disconnect(this);
-    running->abort();
-    running->deleteLater();
+    download.reset();
     emit Ended();
 }
 
 void TMJPEG::dataArrived() {
-    if (!reply)
-        return;
-    while (reply && reply->bytesAvailable() > 0) {
-        const QByteArray piece = reply->read(readAheadBytes);
+    // A shown frame's handler may stop the stream.
+    while (download && download->Body().bytesAvailable() > 0) {
+        const QByteArray piece = download->Body().read(readAheadBytes);
         parser.Feed(std::string_view(piece.constData(), size_t(piece.size())));
     }
+}
+
+void TMJPEG::downloadEnded(unsigned number) {
+    dataArrived();
+    if (!download || number != downloadNumber)
+        return; // stopped (and perhaps started again) while the rest was shown
+    download.reset();
+    emit Ended();
 }
 
 void TMJPEG::showFrame(std::string_view frame) {

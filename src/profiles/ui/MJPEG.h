@@ -1,17 +1,18 @@
-// TMJPEG: an image control that shows a motion-JPEG stream: an HTTP GET through Qt's network access,
-// its body cut into frames by TMjpegParser, each complete frame decoded and shown as it arrives. A
-// frame that does not decode is passed over; the last good picture stays. Main thread only.
+// TMJPEG: an image control that shows a motion-JPEG stream: an HTTP GET through the network module
+// (NetworkModule.h, opened at the first Start), its body cut into frames by TMjpegParser, each complete
+// frame decoded and shown as it arrives. A frame that does not decode is passed over; the last good
+// picture stays. Main thread only.
 #pragma once
 
 #include "MjpegParser.h"
 
 #include <QLabel>
-#include <QNetworkReply>
-#include <QPointer>
 
-class QNetworkAccessManager;
+#include <memory>
 
 namespace profiles::ui {
+
+class IHttpDownload;
 
 class TMJPEG : public QLabel {
     Q_OBJECT
@@ -25,7 +26,7 @@ public:
     // Starts the request unless one runs; false when it cannot be started.
     bool Start();
     void Stop();
-    bool IsActive() const { return reply != nullptr; }
+    bool IsActive() const { return download != nullptr; }
 
     // Since the last Start.
     int FramesShown() const { return framesShown; }
@@ -39,11 +40,12 @@ signals:
 
 private:
     void dataArrived();
+    void downloadEnded(unsigned number);
     void showFrame(std::string_view frame);
 
     QString url;
-    QNetworkAccessManager* network;
-    QPointer<QNetworkReply> reply;
+    std::unique_ptr<IHttpDownload> download;
+    unsigned downloadNumber = 0; // of the latest Start, so that an earlier download's end is told apart
     TMjpegParser parser;
     int framesShown = 0;
     int framesBroken = 0;

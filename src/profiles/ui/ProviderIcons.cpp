@@ -4,6 +4,7 @@
 #include "ProviderImage.h"
 
 #include <QBitmap>
+#include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
 
@@ -44,7 +45,9 @@ QIcon ProviderIcon(int imageIndex) {
 }
 
 void SetCommonProviderPicture(const QString& path) {
-    const QImage image(path);
+    // Qt's image reader tries a missing file under every format's extension, loading every image-format
+    // plugin for it: most users have no picture of their own.
+    const QImage image = QFileInfo::exists(path) ? QImage(path) : QImage();
     if (image.isNull()) {
         commonPicture() = QIcon();
         return;

@@ -1,40 +1,35 @@
-// The sign-up hand-back server: only the request line matters, so a request is read up to its first
-// line and never more than a few kilobytes of it.
+// The sign-up hand-back server: only the request line matters.
 #include "SignupServer.h"
 
-#include <QTcpSocket>
+#include "NetworkModule.h"
+
 #include <QUrl>
 
 namespace profiles::ui {
-namespace {
-constexpr qint64 requestLineLimit = 8192;
-const QByteArray notFound = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-} // namespace
 
-TSignupServer::TSignupServer(QObject* parent) : QObject(parent) {
-    connect(&server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = server.nextPendingConnection()) {
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
-        }
-    });
-}
+TSignupServer::TSignupServer(QObject* parent) : QObject(parent) {}
+
+TSignupServer::~TSignupServer() = default;
 
 bool TSignupServer::Start() {
-    return server.isListening() || server.listen(QHostAddress::LocalHost, 0);
+    if (listener)
+        return true;
+    INetworkModule* network = NetworkModule();
+    if (!network)
+        return false;
+    listener = network->ListenOnLoopback([this](const QByteArray& line) { requestArrived(line); });
+    return listener != nullptr;
 }
 
 void TSignupServer::Stop() {
-    server.close();
+    listener.reset();
 }
 
-void TSignupServer::readRequest(QTcpSocket* socket) {
-    if (!socket->canReadLine() && socket->bytesAvailable() < requestLineLimit)
-        return;                                                // the line is not complete yet
-    disconnect(socket, &QTcpSocket::readyRead, this, nullptr); // one answer per connection
-    const QByteArray line = socket->readLine(requestLineLimit).trimmed();
-    socket->write(notFound);
-    socket->disconnectFromHost();
+quint16 TSignupServer::Port() const {
+    return listener ? listener->Port() : 0;
+}
+
+void TSignupServer::requestArrived(const QByteArray& line) {
     // "GET /register?server1=...&username=...&password=... HTTP/1.1"
     const QList<QByteArray> parts = line.split(' ');
     if (parts.size() < 2 || parts[0] != "GET")
