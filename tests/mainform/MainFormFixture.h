@@ -2,8 +2,11 @@
 #pragma once
 
 #include "IniFile.h"
+#include "ProgramPath.h"
 #include "TMainForm.h"
 
+#include <QFile>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -58,6 +61,29 @@ protected:
         profiles.WriteString("Profile", "Profile", "Home");
         profiles.WriteString("Home", "UserName", userName);
         ASSERT_TRUE(profiles.SaveAs(folder("data") + "korvex.ini"));
+    }
+
+    // The real program copied into bin/ with a complete profile beside it (a copy reads its files from
+    // its own folder); its path.
+    std::string CopyProgram() const {
+        const std::string program = folder("bin") + "callwright";
+        EXPECT_TRUE(QFile::copy(QString::fromStdString(platform::ProgramFolder() + "callwright"),
+                                QString::fromStdString(program)));
+        WriteProfileFile();
+        EXPECT_TRUE(QFile::copy(QString::fromStdString(folder("data") + "korvex.ini"),
+                                QString::fromStdString(folder("bin") + "korvex.ini")));
+        return program;
+    }
+
+    // The environment of such a copy on the X server at `display`, its folders in this test's.
+    QProcessEnvironment ProgramEnvironmentOn(const std::string& display) const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(folder("run")));
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(folder("xdg-config")));
+        environment.insert("XDG_DATA_HOME", QString::fromStdString(folder("xdg-data")));
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("DISPLAY", QString::fromStdString(display));
+        return environment;
     }
 
     void WriteSetting(const char* section, const char* key, const std::string& value) const {

@@ -4,12 +4,14 @@
 #include "MainFormFixture.h"
 
 #include "MJPEG.h"
+#include "ProviderPage.h"
 
 #include <QLabel>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
@@ -27,6 +29,13 @@ protected:
         profiles.WriteString("Home", "UserName", "alice");
         profiles.WriteString("Home", "Gateway", "site.example");
         ASSERT_TRUE(profiles.SaveAs(folder("data") + "korvex.ini"));
+    }
+    void ExpectPageOnlyInTheBrowser() {
+        WriteSitePreset(9);
+        auto form = Start();
+        EXPECT_EQ(form->findChild<QWidget*>("ProviderWeb"), nullptr);
+        EXPECT_TRUE(
+            Child<QLabel>(form.get(), "lblProviderPage")->text().contains("http://127.0.0.1:9/me?u=alice"));
     }
 };
 } // namespace
@@ -60,12 +69,40 @@ TEST_F(ProviderWebTest, AsRootPagesOnlyGoToTheBrowser) {
         GTEST_SKIP() << "only as root";
     const QByteArray sandbox = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
     qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
-    WriteSitePreset(9);
-    auto form = Start();
-    EXPECT_EQ(form->findChild<QWidget*>("ProviderWeb"), nullptr);
-    EXPECT_TRUE(
-        Child<QLabel>(form.get(), "lblProviderPage")->text().contains("http://127.0.0.1:9/me?u=alice"));
+    ExpectPageOnlyInTheBrowser();
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", sandbox);
+}
+
+// A start that expected no provider page did not share the graphics contexts the engine needs (it
+// would end the process without them): a page that comes later goes to the browser.
+TEST_F(ProviderWebTest, WithoutSharedGraphicsContextsPagesOnlyGoToTheBrowser) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, false);
+    ExpectPageOnlyInTheBrowser();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+}
+
+// Whether the start shares the graphics contexts: only for a provider page that is a web page.
+TEST_F(MainFormTest, GraphicsContextsSharedAtTheStartOnlyForAWebPage) {
+    const struct {
+        const char* gateway;
+        const char* url;
+        bool shared;
+    } cases[] = {
+        {"site.example", "http://127.0.0.1:9/me", true},
+        {"site.example", "http://127.0.0.1:9/cam.mjpg?user=a", false},
+        {"other.example", "http://127.0.0.1:9/me", false},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(folder("resources") + "provider.ini")
+            << "[Site]\nRegistrar=site.example\nURL=" << c.url << "\n";
+        platform::IniFile profiles;
+        profiles.WriteString("Profile", "Profile", "Home");
+        profiles.WriteString("Home", "Gateway", c.gateway);
+        ASSERT_TRUE(profiles.SaveAs(folder("data") + "korvex.ini"));
+        EXPECT_EQ(WebPageExpectedAtStart(StartupWith()), c.shared) << c.gateway << " " << c.url;
+    }
+    std::filesystem::remove(folder("data") + "korvex.ini");
+    EXPECT_FALSE(WebPageExpectedAtStart(StartupWith())) << "no profile";
 }
 
 TEST_F(MainFormTest, ProviderPageFollowsThePresetOfTheProfilesServer) {

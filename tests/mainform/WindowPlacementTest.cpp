@@ -3,9 +3,6 @@
 #include "MainFormFixture.h"
 #include "Xvfb.h"
 
-#include "ProgramPath.h"
-
-#include <QFile>
 #include <QProcess>
 #include <QTest>
 
@@ -16,28 +13,6 @@
 
 namespace {
 
-// The program's window: mapped, named "Callwright...", anywhere below `window`; 0 when there is none.
-Window programWindow(Display* x, Window window, int depth = 0) {
-    char* name = nullptr;
-    if (XFetchName(x, window, &name) && name) {
-        const bool ours = std::string(name).rfind("Callwright", 0) == 0;
-        XFree(name);
-        XWindowAttributes attributes;
-        if (ours && XGetWindowAttributes(x, window, &attributes) && attributes.map_state == IsViewable)
-            return window;
-    }
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    if (depth > 3 || !XQueryTree(x, window, &root, &parent, &children, &count))
-        return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i)
-        found = programWindow(x, children[i], depth + 1);
-    if (children)
-        XFree(children);
-    return found;
-}
-
 // Where the window's inside is on the screen once the manager has framed it and it has kept still for a
 // second (the program has then seen its frame too); nullopt when that never happens.
 std::optional<std::pair<int, int>> settledPlace(Display* x) {
@@ -45,7 +20,7 @@ std::optional<std::pair<int, int>> settledPlace(Display* x) {
     int still = 0;
     for (int i = 0; i < 600 && still < 10; ++i) {
         QTest::qWait(100);
-        const Window window = programWindow(x, DefaultRootWindow(x));
+        const Window window = ProgramWindow(x, DefaultRootWindow(x));
         Window root, parent, *children = nullptr;
         unsigned count = 0;
         if (!window || !XQueryTree(x, window, &root, &parent, &children, &count))
@@ -80,18 +55,8 @@ TEST_F(WindowPlacementTest, TenRestartsLeaveTheWindowWhereItWas) {
         execlp("twm", "twm", "-f", rc.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    const std::string program = folder("bin") + "callwright";
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(platform::ProgramFolder() + "callwright"),
-                            QString::fromStdString(program)));
-    WriteProfileFile();
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(folder("data") + "korvex.ini"),
-                            QString::fromStdString(folder("bin") + "korvex.ini")));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(folder("run")));
-    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(folder("xdg-config")));
-    environment.insert("XDG_DATA_HOME", QString::fromStdString(folder("xdg-data")));
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("DISPLAY", QString::fromStdString(xvfb.name));
+    const std::string program = CopyProgram();
+    const QProcessEnvironment environment = ProgramEnvironmentOn(xvfb.name);
     Display* x = XOpenDisplay(xvfb.name.c_str());
     ASSERT_NE(x, nullptr);
 

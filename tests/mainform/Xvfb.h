@@ -9,6 +9,28 @@
 #include <thread>
 #include <unistd.h>
 
+// The program's window: mapped, named "Callwright...", anywhere below `window`; 0 when there is none.
+inline Window ProgramWindow(Display* x, Window window, int depth = 0) {
+    char* name = nullptr;
+    if (XFetchName(x, window, &name) && name) {
+        const bool ours = std::string(name).rfind("Callwright", 0) == 0;
+        XFree(name);
+        XWindowAttributes attributes;
+        if (ours && XGetWindowAttributes(x, window, &attributes) && attributes.map_state == IsViewable)
+            return window;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (depth > 3 || !XQueryTree(x, window, &root, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i)
+        found = ProgramWindow(x, children[i], depth + 1);
+    if (children)
+        XFree(children);
+    return found;
+}
+
 // An Xvfb of its own on a display no other server holds: tried from a number of this process's own,
 // the next one when the server gives up (another took that display meanwhile).
 class TXvfb {

@@ -14,7 +14,8 @@ public:
         static int argc = 1;
         static char name[] = "callwright_test";
         static char* argv[] = {name, nullptr};
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // as the program: its web view needs it
+        // As the program starts for a profile whose provider page is a web page: the web view needs it.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         app = std::make_unique<QApplication>(argc, argv);
     }
     void TearDown() override { app.reset(); }

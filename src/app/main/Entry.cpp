@@ -6,6 +6,7 @@
 #include "InstanceLock.h"
 #include "Languages.h"
 #include "LateStyleIcons.h"
+#include "ProviderPage.h"
 #include "SessionEnd.h"
 #include "Startup.h"
 #include "TMainForm.h"
@@ -103,8 +104,12 @@ int RunProgram(int argc, char* argv[]) {
         return 0;
     }
 
-    // The web view's engine (loaded later, at the first page) shares the window's graphics contexts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The web view's engine (loaded at the first page) needs the graphics contexts shared from the
+    // start. Sharing them makes Qt create its global GL context at once, and the GL driver (Mesa's
+    // software renderer alone is some 50 MB) then stays resident in every idle window: only for a
+    // profile whose provider page is a web page.
+    if (WebPageExpectedAtStart(startup))
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TGuardedApplication app(argc, argv);
     // The desktop's (or the user's) style, with a few of its pictures read only when first drawn.
     QApplication::setStyle(new TLateStyleIcons(QApplication::style()));

@@ -8,7 +8,7 @@
 #include "Phone.h"
 #include "ProfileFile.h"
 #include "ProgramPath.h"
-#include "ProviderPresets.h"
+#include "ProviderPage.h"
 #include "ui_TMainForm.h"
 
 #include <QDesktopServices>
@@ -17,8 +17,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <filesystem>
-#include <unistd.h>
 #include <utility>
 
 namespace mainform {
@@ -49,12 +47,17 @@ void TMainForm::BuildProviderPage() {
 QWidget* TMainForm::ProviderWebView() {
     if (providerWeb)
         return providerWeb;
-    // The engine ends the whole process when it is started as root with its sandbox, and a web page is no
-    // reason to take the sandbox away: as root the pages go to the desktop's browser only.
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+    // A web page is no reason to take the engine's sandbox away: as root the pages go to the desktop's
+    // browser only. So they do when the start did not share the graphics contexts, which the engine
+    // needs (no provider page was expected then).
+    const char* without = !WebViewMayRun() ? "the web view does not run as root"
+                          : !QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)
+                              ? "the web view is made ready at the start for a profile with a provider page"
+                              : nullptr;
+    if (without) {
         static bool told = false;
         if (!std::exchange(told, true))
-            AddLogLine("Web pages open in the desktop's browser only: the web view does not run as root");
+            AddLogLine(QString("Web pages open in the desktop's browser only: ") + without);
         return nullptr;
     }
     QLibrary module(QString::fromStdString(platform::ProgramFolder() + "libcallwright_webview.so"));
@@ -76,17 +79,11 @@ void TMainForm::RefreshProviderPage() {
     if (calls::TCallRef call = Phone->CurrentCall())
         address = call->PageAddress();
     auto profile = profiles::ReadSelectedProfile(startup.ProfileFilePath());
-    if (address.empty() && profile) {
-        // The user's copy of the presets in the data folder, else the shipped one.
-        std::string presetFile = startup.DataFolder + "provider.ini";
-        if (!std::filesystem::exists(presetFile))
-            presetFile = startup.ResourcesFolder + "provider.ini";
-        if (auto preset = profiles::PresetOfProfile(profiles::ReadProviderPresets(presetFile),
-                                                    profile->Gateway, profile->Realm)) {
+    if (address.empty())
+        if (auto preset = PresetOfSelectedProfile(startup)) {
             address = preset->URL;
             caption = QString::fromStdString(preset->Name);
         }
-    }
     const int tab = ui->Pages->indexOf(myProvider);
     if (address.empty()) {
         providerPicture->Stop();
@@ -98,10 +95,7 @@ void TMainForm::RefreshProviderPage() {
             address, {profile->UserName, profile->Password, profile->DisplayName, profile->PhoneNumber});
     const QString url = QString::fromStdString(address);
     ui->Pages->setTabText(tab, caption);
-    // By the path, so that a query after the file name does not hide the stream.
-    const QString path = QUrl(url).path();
-    const bool stream =
-        path.endsWith(".mjpg", Qt::CaseInsensitive) || path.endsWith(".mjpeg", Qt::CaseInsensitive);
+    const bool stream = IsPictureStream(url);
     providerPicture->setVisible(stream);
     providerLink->setVisible(!stream);
     if (providerWeb)
